@@ -1,6 +1,5 @@
 #include "common/path_text.h"
 
-
 namespace tovek {
 namespace {
 
@@ -43,13 +42,17 @@ Sequence next_sequence(std::string_view s, size_t pos) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
+std::optional<std::size_t> invalid_utf8_offset(std::string_view bytes) {
   for (size_t pos = 0; pos < bytes.size();) {
     const auto seq = next_sequence(bytes, pos);
-    if (!seq.valid) return false;
+    if (!seq.valid) return pos;
     pos += seq.length;
   }
-  return true;
+  return std::nullopt;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  return !invalid_utf8_offset(bytes);
 }
 
 std::string valid_utf8(std::string_view bytes) {
@@ -67,6 +70,8 @@ std::string valid_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string path_text(const std::filesystem::path& path) { return valid_utf8(path.native()); }
+std::string path_text(const std::filesystem::path& path) {
+  return valid_utf8(path.native());
+}
 
 }  // namespace tovek

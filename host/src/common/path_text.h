@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,8 @@ std::string valid_utf8(std::string_view bytes);
 
 // True when `bytes` is well-formed UTF-8 throughout.
 bool is_valid_utf8(std::string_view bytes);
+
+// The byte offset of the first ill-formed UTF-8 sequence, or none when `bytes` is well-formed.
+std::optional<std::size_t> invalid_utf8_offset(std::string_view bytes);
 
 }  // namespace tovek

@@ -9,7 +9,9 @@
 namespace tovek {
 namespace {
 
-std::string os_error(int code) { return std::strerror(code); }
+std::string os_error(int code) {
+  return std::strerror(code);
+}
 
 std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace tovek {
 
@@ -13,5 +15,9 @@ std::filesystem::path resolve_data_dir(const char* env_value,
 
 // The XDG data home as GLib determines it ($XDG_DATA_HOME, else $HOME/.local/share).
 std::optional<std::filesystem::path> xdg_data_home();
+
+// Creates the "data" folder inside the data folder with every missing parent, as start-up does;
+// the operating system's error text on failure.
+std::expected<void, std::string> create_data_subfolder(const std::filesystem::path& data_dir);
 
 }  // namespace tovek

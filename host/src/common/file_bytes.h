@@ -1,0 +1,17 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace tovek {
+
+// The whole content of a file; the error is the operating system's text.
+std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& file);
+
+// Copies `from` byte for byte to `to` through write_atomic, replacing `to`; the error is the
+// operating system's text.
+std::expected<void, std::string> copy_file_atomic(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to);
+
+}  // namespace tovek

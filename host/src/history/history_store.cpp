@@ -1,0 +1,125 @@
+#include "history/history_store.h"
+
+#include <mutex>
+#include <optional>
+
+#include "common/file_bytes.h"
+#include "common/json_style.h"
+#include "common/local_time.h"
+#include "common/path_text.h"
+#include "common/write_atomic.h"
+#include "library/read_json_object.h"
+
+namespace tovek {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRecordsMember = "학습결과";
+constexpr const char* kSaveFailed = "학습 기록을 저장하지 못했습니다: ";
+constexpr const char* kBackupFailed = "백업에 실패해 초기화를 중단했습니다: ";
+
+// The page never overlaps its history commands, but nothing else guarantees it: one lock keeps
+// each read-modify-write whole.
+std::mutex& history_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+struct LoadedStatus {
+  Json document;
+  // Set when status.json was unreadable and could not be copied aside; writing over it then
+  // would lose the only copy of the learner's history.
+  std::optional<std::string> unsaved_copy_error;
+};
+
+bool metadata_readable(const fs::path& file) {
+  std::error_code ec;
+  const auto status = fs::status(file, ec);
+  return !ec && status.type() != fs::file_type::not_found;
+}
+
+fs::path sibling_copy(const fs::path& data_dir, const char* kind) {
+  return data_dir / "data" / (std::string("status.") + kind + "-" + file_stamp() + ".json");
+}
+
+LoadedStatus load(const fs::path& data_dir) {
+  const auto path = status_path(data_dir);
+  if (!metadata_readable(path)) return {Json::object(), std::nullopt};
+  auto document = read_json_object(path);
+  if (document) return {std::move(*document), std::nullopt};
+  auto copied = copy_file_atomic(path, sibling_copy(data_dir, "corrupt"));
+  if (!copied) return {Json::object(), copied.error()};
+  return {Json::object(), std::nullopt};
+}
+
+Json records_of(const Json& document) {
+  const auto it = document.find(kRecordsMember);
+  return it != document.end() && it->is_array() ? *it : Json::array();
+}
+
+}  // namespace
+
+fs::path status_path(const fs::path& data_dir) {
+  return data_dir / "data" / "status.json";
+}
+
+Json load_status(const fs::path& data_dir) {
+  return load(data_dir).document;
+}
+
+Json history_records(const fs::path& data_dir) {
+  return records_of(load_status(data_dir));
+}
+
+std::expected<void, std::string> save_status(const fs::path& data_dir, const Json& document) {
+  auto written = write_atomic(status_path(data_dir), to_json_text(document));
+  if (!written) return std::unexpected(kSaveFailed + written.error());
+  return {};
+}
+
+Json get_history(const fs::path& data_dir) {
+  std::lock_guard guard(history_lock());
+  return records_of(load(data_dir).document);
+}
+
+std::expected<Json, std::string> save_result(const fs::path& data_dir, const NewResult& result) {
+  std::lock_guard guard(history_lock());
+  Json record = study_record(result, local_time_text());
+  auto loaded = load(data_dir);
+  if (loaded.unsaved_copy_error) return std::unexpected(kSaveFailed + *loaded.unsaved_copy_error);
+  Json& document = loaded.document;
+  const auto records = document.find(kRecordsMember);
+  if (records != document.end() && records->is_array()) {
+    records->push_back(record);
+  } else {
+    // Replacing an existing member keeps its position; a missing one is added last.
+    document[kRecordsMember] = Json::array({record});
+  }
+  if (auto saved = save_status(data_dir, document); !saved) return std::unexpected(saved.error());
+  return record;
+}
+
+std::expected<Json, std::string> reset_history(const fs::path& data_dir) {
+  std::lock_guard guard(history_lock());
+  Json backup_text = nullptr;
+  const auto path = status_path(data_dir);
+  if (metadata_readable(path)) {
+    auto loaded = load(data_dir);
+    if (loaded.unsaved_copy_error) {
+      return std::unexpected(kBackupFailed + *loaded.unsaved_copy_error);
+    }
+    if (!records_of(loaded.document).empty()) {
+      const auto backup = sibling_copy(data_dir, "backup");
+      auto copied = copy_file_atomic(path, backup);
+      if (!copied) return std::unexpected(kBackupFailed + copied.error());
+      backup_text = path_text(backup);
+    }
+  }
+  if (auto saved = save_status(data_dir, Json::object()); !saved) {
+    return std::unexpected(saved.error());
+  }
+  return backup_text;
+}
+
+}  // namespace tovek

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/json.h"
+#include "history/history_store.h"
+
+namespace tovek {
+
+// Argument decoding for the commands that take one. A failure is the full rejection text:
+// "invalid args `KEY` for command `NAME`: " + what was wrong with the value.
+std::expected<std::filesystem::path, std::string> decode_path_arg(const Json& args,
+                                                                  std::string_view command);
+std::expected<NewResult, std::string> decode_result_arg(const Json& args, std::string_view command);
+
+}  // namespace tovek

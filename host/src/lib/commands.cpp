@@ -1,0 +1,86 @@
+#include "lib/commands.h"
+
+#include <array>
+#include <exception>
+
+#include "history/history_store.h"
+#include "import/import_archive.h"
+#include "import/prepare_data.h"
+#include "lib/app_info.h"
+#include "lib/command_args.h"
+#include "library/library.h"
+
+namespace tovek {
+namespace {
+
+constexpr std::array<CommandSpec, 8> kCommands = {{
+    {"app_info", "", CommandThread::Window},
+    {"prepare_data", "", CommandThread::Blocking},
+    {"get_library", "", CommandThread::Worker},
+    {"get_history", "", CommandThread::Worker},
+    {"save_result", "result", CommandThread::Worker},
+    {"reset_history", "", CommandThread::Worker},
+    {"import_data", "path", CommandThread::Blocking},
+    {"open_data_dir", "", CommandThread::Window},
+}};
+
+// Import progress goes to the page as the "import-progress" event.
+ImportProgress progress_events(HostServices& services) {
+  return [&services](std::size_t done, std::size_t total) {
+    services.emit("import-progress", Json{{"done", done}, {"total", total}});
+  };
+}
+
+CommandResult import_data(const HostState& state, HostServices& services, const Json& args) {
+  auto archive = decode_path_arg(args, "import_data");
+  if (!archive) return std::unexpected(archive.error());
+  auto summary = import_archive(state.data_dir, *archive, progress_events(services));
+  if (!summary) return std::unexpected(summary.error());
+  return to_json(*summary);
+}
+
+CommandResult save_result_command(const HostState& state, const Json& args) {
+  auto result = decode_result_arg(args, "save_result");
+  if (!result) return std::unexpected(result.error());
+  return save_result(state.data_dir, *result);
+}
+
+CommandResult dispatch(const HostState& state, HostServices& services, std::string_view name,
+                       const Json& args) {
+  if (name == "app_info") return app_info(state);
+  if (name == "prepare_data") return prepare_data(state.data_dir, progress_events(services));
+  if (name == "get_library") return get_library(state.data_dir);
+  if (name == "get_history") return get_history(state.data_dir);
+  if (name == "save_result") return save_result_command(state, args);
+  if (name == "reset_history") return reset_history(state.data_dir);
+  if (name == "import_data") return import_data(state, services, args);
+  if (name == "open_data_dir") return open_data_dir(state, services);
+  return std::unexpected("알 수 없는 명령입니다: " + std::string(name));
+}
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() {
+  return kCommands;
+}
+
+const CommandSpec* find_command(std::string_view name) {
+  for (const auto& spec : kCommands) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+CommandResult run_command(const HostState& state, HostServices& services, std::string_view name,
+                          const Json& args) {
+  // The command boundary: nothing may escape to the shell's event loop.
+  try {
+    return dispatch(state, services, name, args);
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string("명령을 처리하지 못했습니다: ") + error.what());
+  } catch (...) {
+    return std::unexpected(std::string("명령을 처리하지 못했습니다."));
+  }
+}
+
+}  // namespace tovek

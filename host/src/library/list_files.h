@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tovek {
+
+struct ListedFile {
+  std::string name;  // as text, U+FFFD for what UTF-8 cannot hold
+  std::filesystem::path path;
+};
+
+// The plain files directly inside `folder`, in the order the operating system lists them.
+// Subfolders and symbolic links are left out; a folder that cannot be opened lists as empty.
+std::vector<ListedFile> list_files(const std::filesystem::path& folder);
+
+}  // namespace tovek

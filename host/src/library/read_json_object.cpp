@@ -1,0 +1,53 @@
+#include "library/read_json_object.h"
+
+#include <string_view>
+
+#include "common/file_bytes.h"
+#include "common/path_text.h"
+
+namespace tovek {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string unreadable(const std::filesystem::path& file, const std::string& reason) {
+  return path_text(file) + " 을(를) 읽을 수 없습니다: " + reason;
+}
+
+std::string malformed(const std::filesystem::path& file) {
+  return path_text(file) + " 형식이 올바르지 않습니다.";
+}
+
+// nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest is the reason.
+std::string parse_reason(const nlohmann::json::parse_error& error) {
+  std::string_view text = error.what();
+  if (text.starts_with('[')) {
+    const size_t end = text.find("] ");
+    if (end != std::string_view::npos) text.remove_prefix(end + 2);
+  }
+  return std::string(text);
+}
+
+}  // namespace
+
+std::expected<Json, std::string> read_json_object(const std::filesystem::path& file) {
+  auto bytes = read_file_bytes(file);
+  if (!bytes) return std::unexpected(unreadable(file, bytes.error()));
+  // The parser only checks UTF-8 inside strings; the whole file must be text.
+  if (auto offset = invalid_utf8_offset(*bytes)) {
+    return std::unexpected(
+        unreadable(file, "올바른 UTF-8이 아닙니다 (" + std::to_string(*offset) + "번째 바이트)"));
+  }
+  std::string_view text = *bytes;
+  while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  Json value;
+  try {
+    value = Json::parse(text);
+  } catch (const nlohmann::json::parse_error& error) {
+    return std::unexpected(path_text(file) + " 형식이 올바르지 않습니다: " + parse_reason(error));
+  }
+  if (!value.is_object()) return std::unexpected(malformed(file));
+  return value;
+}
+
+}  // namespace tovek
