@@ -113,10 +113,8 @@ export function render(focusId) {
   const had = root.contains(document.activeElement) ? document.activeElement.id : "";
   root.innerHTML = `
     <header class="page-head">
-      <div>
-        <h1>데이터 관리</h1>
-        <p class="muted">학습 데이터(목차·문장·이미지·음성)를 확인하고 추가합니다.</p>
-      </div>
+      <h2>데이터 관리</h2>
+      <p>학습 데이터(목차·문장·이미지·음성)를 확인하고 추가합니다.</p>
     </header>
     ${currentCard()}${addCard()}${infoCard()}`;
   // A redraw during an import (say, on returning to this page) picks up

@@ -32,10 +32,8 @@ const root = () => $("#view-stats");
 function headHtml() {
   return `
     <header class="page-head">
-      <div>
-        <h1>학습 현황</h1>
-        <p class="muted">${esc(lastStudyText(state.summary))}</p>
-      </div>
+      <h2>학습 현황</h2>
+      <p>${esc(lastStudyText(state.summary))}</p>
       <button type="button" class="btn danger" id="btn-reset-history"
         ${state.history.length ? "" : "disabled"}>기록 초기화</button>
     </header>`;
@@ -44,8 +42,8 @@ function headHtml() {
 function figureCard(caption, figure, note) {
   return `
     <div class="card stat">
-      <div class="stat-caption">${caption}</div>
-      <div class="stat-figure">${figure}</div>
+      <div class="stat-label">${caption}</div>
+      <div class="stat-value">${figure}</div>
       ${note ? `<div class="stat-note">${note}</div>` : ""}
     </div>`;
 }
@@ -57,7 +55,7 @@ function figuresHtml(units) {
       ${figureCard("총 학습 횟수", esc(f.count), "회")}
       ${figureCard(
         "학습한 유닛",
-        `${esc(f.studied)}<span class="stat-of"> / ${esc(f.unitTotal)}</span>`,
+        `${esc(f.studied)}<small> / ${esc(f.unitTotal)}</small>`,
         `정답률 90% 이상 ${esc(f.mastered)}개`,
       )}
       ${figureCard("총 학습 시간", esc(f.totalTime), "")}
@@ -73,12 +71,12 @@ function tileHtml(tile) {
 
 function mapHtml(units) {
   const legend = LEGEND.map(
-    ([cls, label]) => `<span class="legend-item"><i class="swatch ${cls}"></i>${label}</span>`,
+    ([cls, label]) => `<span><i class="swatch ${cls}"></i>${label}</span>`,
   ).join("");
   return `
     <section class="card">
-      <h3>유닛별 학습 지도 <span class="card-aside">· 최고 정답률 기준, 누르면 해당 유닛으로 이동</span></h3>
-      <div class="unit-map">${unitTiles(state.summary, units).map(tileHtml).join("")}</div>
+      <h3>유닛별 학습 지도 <span>· 최고 정답률 기준, 누르면 해당 유닛으로 이동</span></h3>
+      <div class="tiles">${unitTiles(state.summary, units).map(tileHtml).join("")}</div>
       <div class="legend">${legend}</div>
     </section>`;
 }
@@ -87,10 +85,10 @@ function rowHtml(row) {
   return `<tr>
     <td>${esc(row.date)}</td>
     <td class="en">${esc(row.unit)}</td>
-    <td>${esc(row.title)}</td>
+    <td class="title">${esc(row.title)}</td>
     <td class="num">${esc(row.total)}</td>
     <td class="num">${esc(row.wrong)}</td>
-    <td class="num"><span class="badge ${row.scoreClass}">${esc(row.accuracy)}</span></td>
+    <td class="num"><span class="score ${row.scoreClass}">${esc(row.accuracy)}</span></td>
     <td class="num">${esc(row.duration)}</td>
   </tr>`;
 }
@@ -102,10 +100,10 @@ function recordsHtml(rows) {
         <thead><tr>${head.join("")}</tr></thead>
         <tbody>${rows.map(rowHtml).join("")}</tbody>
       </table></div>`
-    : `<p class="muted empty">유닛을 선택해 학습을 시작해 보세요.</p>`;
+    : `<p class="empty">유닛을 선택해 학습을 시작해 보세요.</p>`;
   return `
     <section class="card">
-      <h3>학습 기록 <span class="card-aside">· ${esc(rows.length)}건</span></h3>
+      <h3>학습 기록 <span>· ${esc(rows.length)}건</span></h3>
       ${body}
     </section>`;
 }
