@@ -1,0 +1,261 @@
+// One study session on the study view: a Korean prompt at a time, three
+// tries per sentence with a first-letter hint after the second miss, the
+// model sentence and its recording after a correct answer or the third
+// miss, then a summary. A full run is saved as one study record; a review
+// of missed sentences never is.
+
+import { state, showView, reloadHistory } from './state.js';
+import { invoke, fileSrc } from './api.js';
+import { $, toast, confirmDialog } from './ui.js';
+import { isCorrect, hint } from './logic.js';
+import { play, stop } from './audio.js';
+import {
+  MAX_ATTEMPTS,
+  frameHtml,
+  counterHtml,
+  questionHtml,
+  feedbackHtml,
+  summaryHtml,
+  ringColour,
+} from './study-markup.js';
+
+const SOUND_PASS = 'assets/sounds/pass.mp3';
+const SOUND_WRONG = 'assets/sounds/wrong.mp3';
+const ADVANCE_MS = 400;
+
+// At most one session exists, and only while the study view is shown.
+let session = null;
+// Set while the quit question is open, so that an automatic advance
+// cannot finish (and save) a session the learner is about to leave.
+let askingToQuit = false;
+let view = null;
+// An input-method composition is open in the answer field.
+let composing = false;
+
+const field = () => $('.answer', view);
+const currentItem = () => session.items[session.index];
+const recordingOf = (item) => fileSrc(item?.audio || '');
+
+export function startStudy(unit, items) {
+  stop();
+  const review = items !== undefined && items !== null;
+  session = {
+    unit,
+    items: review ? items : unit.sentences.map((sentence, i) => ({ ...sentence, no: i + 1 })),
+    review,
+    index: 0,
+    attempts: 0,
+    wrong: new Set(),
+    phase: 'ask',
+    started: performance.now(),
+    wrongItems: [],
+  };
+  showView('study');
+  view.innerHTML = frameHtml(unit, review);
+  showQuestion();
+}
+
+function updateProgress() {
+  const total = session.items.length;
+  $('.study-count', view).innerHTML = session.phase === 'done' ? '' : counterHtml(session.index, total);
+  const done = Math.min(session.index, total) / total;
+  $('.study-progress-fill', view).style.width = `${done * 100}%`;
+}
+
+function showQuestion() {
+  composing = false;
+  updateProgress();
+  $('.study-stage', view).innerHTML = questionHtml(currentItem());
+  field().focus();
+}
+
+function showFeedback(kind, title, extra) {
+  $('.feedback', view).innerHTML = feedbackHtml(kind, title, extra);
+}
+
+// Restarting the animation needs a reflow between taking the class away
+// and putting it back.
+function shake(input) {
+  input.classList.remove('shake');
+  void input.offsetWidth;
+  input.classList.add('shake');
+}
+
+function lockAnswer(input, style) {
+  input.readOnly = true;
+  if (style) input.classList.add(style);
+  $('[data-act="submit"]', view).textContent = '다음 →';
+}
+
+function submit() {
+  if (!session) return;
+  if (session.phase === 'correct' || session.phase === 'reveal') {
+    nextQuestion();
+    return;
+  }
+  if (session.phase !== 'ask') return;
+  const input = field();
+  if (input.value.trim() === '') {
+    shake(input);
+    return;
+  }
+  if (isCorrect(input.value, currentItem().en)) answeredRight(input);
+  else answeredWrong(input);
+}
+
+function answeredRight(input) {
+  const item = currentItem();
+  session.phase = 'correct';
+  lockAnswer(input, 'correct');
+  showFeedback('ok', '정답입니다!', { answer: item.en, canListen: Boolean(item.audio) });
+  const current = session;
+  const index = session.index;
+  play(SOUND_PASS, recordingOf(item)).then((finished) => {
+    if (finished) setTimeout(() => advanceIfStill(current, index), ADVANCE_MS);
+  });
+}
+
+// The learner may have moved on, replayed or quit while the sounds played.
+function advanceIfStill(current, index) {
+  if (session !== current || askingToQuit) return;
+  if (session.phase === 'correct' && session.index === index) nextQuestion();
+}
+
+function answeredWrong(input) {
+  const item = currentItem();
+  session.wrong.add(session.index);
+  session.attempts += 1;
+  [...view.querySelectorAll('.attempts .dot')].forEach((dot, i) => dot.classList.toggle('used', i < session.attempts));
+  input.classList.add('wrong');
+  if (session.attempts >= MAX_ATTEMPTS) {
+    session.phase = 'reveal';
+    lockAnswer(input);
+    showFeedback('reveal', '정답을 확인하고 따라 읽어 보세요', { answer: item.en, canListen: Boolean(item.audio) });
+    play(SOUND_WRONG, recordingOf(item));
+    return;
+  }
+  shake(input);
+  input.select();
+  const hintText = session.attempts === 2 ? hint(item.en) : undefined;
+  showFeedback('bad', `틀렸어요. 다시 입력해 보세요 (${session.attempts}/${MAX_ATTEMPTS})`, { hintText });
+  play(SOUND_WRONG);
+}
+
+function nextQuestion() {
+  stop();
+  session.index += 1;
+  session.attempts = 0;
+  session.phase = 'ask';
+  if (session.index >= session.items.length) finish();
+  else showQuestion();
+}
+
+async function saveRun(current, total, wrong, seconds) {
+  try {
+    await invoke('save_result', { result: { unit: current.unit.id, total, wrong, durationSecs: seconds } });
+    reloadHistory().catch((err) => toast(`학습 기록을 불러오지 못했습니다: ${err?.message ?? err}`, 'bad'));
+    return true;
+  } catch (err) {
+    toast(`학습 결과를 저장하지 못했습니다: ${err?.message ?? err}`, 'bad');
+    return false;
+  }
+}
+
+async function finish() {
+  const current = session;
+  current.phase = 'done';
+  updateProgress();
+  const total = current.items.length;
+  const wrong = current.wrong.size;
+  // Multiplying first keeps whole percentages exact (9 of 10 is 90, not
+  // 89.99…), which matters at the colour thresholds.
+  const accuracy = ((total - wrong) * 100) / total;
+  const seconds = (performance.now() - current.started) / 1000;
+  const saved = current.review ? false : await saveRun(current, total, wrong, seconds);
+  if (session !== current) return;
+  current.wrongItems = current.items.filter((_, i) => current.wrong.has(i));
+  showSummary({ ...current, total, wrong, accuracy, seconds, saved, missed: current.wrongItems });
+}
+
+function showSummary(figures) {
+  const stage = $('.study-stage', view);
+  stage.innerHTML = summaryHtml(figures);
+  const ring = $('.ring', stage);
+  ring.style.setProperty('--p', figures.accuracy.toFixed(1));
+  ring.style.setProperty('--ring-color', ringColour(figures.accuracy));
+  ($('[data-act="review"]', stage) ?? $('[data-act="library"]', stage)).focus();
+}
+
+const inProgress = (s) => s.phase !== 'done' && (s.index > 0 || s.attempts > 0);
+
+async function quit() {
+  if (session && inProgress(session)) {
+    askingToQuit = true;
+    const leave = await confirmDialog('학습을 그만둘까요?', '지금까지 푼 내용은 학습 기록에 저장되지 않습니다.', '그만하기');
+    askingToQuit = false;
+    if (!leave) {
+      field()?.focus();
+      return;
+    }
+  }
+  stop();
+  session = null;
+  showView('library');
+}
+
+function listen(button) {
+  if (button.dataset.act === 'listen') play(recordingOf(currentItem()));
+  else play(recordingOf(session.wrongItems[Number(button.dataset.i)]));
+}
+
+const ACTIONS = {
+  quit,
+  library: quit,
+  submit,
+  listen,
+  'play-wrong': listen,
+  again: () => startStudy(session.unit, session.review ? session.items : null),
+  review: () => startStudy(session.unit, session.wrongItems),
+};
+
+function onClick(e) {
+  const target = e.target.closest('[data-act]');
+  if (!target || !session || target.disabled) return;
+  ACTIONS[target.dataset.act]?.(target);
+}
+
+// Korean input converts the composed syllable on Enter; that Enter must not
+// also submit. WebKit reports such a key as keyCode 229, sometimes after
+// compositionend, so all three signs are checked.
+function onFieldKey(e) {
+  if (e.key !== 'Enter' || !e.target.classList.contains('answer')) return;
+  if (composing || e.isComposing || e.keyCode === 229) return;
+  e.preventDefault();
+  submit();
+}
+
+function onFieldInput(e) {
+  if (session?.phase === 'ask' && e.target.classList.contains('answer')) e.target.classList.remove('wrong');
+}
+
+function onDocumentKey(e) {
+  if (state.view !== 'study' || !session || document.querySelector('dialog[open]')) return;
+  if (e.key === 'Escape') {
+    e.preventDefault();
+    quit();
+  } else if (e.key === 'Enter' && !e.target.classList?.contains('answer')) {
+    if (session.phase !== 'correct' && session.phase !== 'reveal') return;
+    e.preventDefault();
+    nextQuestion();
+  }
+}
+
+export function initStudy() {
+  view = $('#view-study');
+  view.addEventListener('click', onClick);
+  view.addEventListener('keydown', onFieldKey);
+  view.addEventListener('input', onFieldInput);
+  view.addEventListener('compositionstart', () => (composing = true));
+  view.addEventListener('compositionend', () => (composing = false));
+  document.addEventListener('keydown', onDocumentKey);
+}
