@@ -1,0 +1,95 @@
+// tovek-cli COMMAND [ARGS_JSON]: runs one page command against the data folder from a terminal,
+// through the same command table the window uses. Content authors and the benchmarks rely on its
+// output: the result as one JSON line on stdout (exit 0), or the message on stderr (exit 1).
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "common/json_style.h"
+#include "lib/commands.h"
+#include "lib/data_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using tovek::Json;
+
+constexpr int kRejected = 1;
+constexpr int kUsage = 2;
+
+class TerminalServices final : public tovek::HostServices {
+ public:
+  // xdg-open gets the path as its own argument, never through a shell, so no character of the
+  // folder name can turn into a command. An absolute path also keeps a name that starts with
+  // "-" or looks like an address from being read as an option or URL.
+  std::expected<void, std::string> open_path(const std::string& path) override {
+    std::error_code ec;
+    const std::string target = std::filesystem::absolute(path, ec).string();
+    if (ec) return std::unexpected(ec.message());
+    char program[] = "xdg-open";
+    char* argv[] = {program, const_cast<char*>(target.c_str()), nullptr};
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
+    if (spawned != 0) return std::unexpected(std::string("xdg-open: ") + std::strerror(spawned));
+    return wait_for(child);
+  }
+
+  void emit(std::string_view event, const Json& payload) override {
+    std::cerr << event << ' ' << tovek::to_json_line(payload) << std::endl;
+  }
+
+ private:
+  static std::expected<void, std::string> wait_for(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) return std::unexpected(std::string("xdg-open: ") + std::strerror(errno));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    return std::unexpected("xdg-open이 폴더를 열지 못했습니다 (종료 상태 " +
+                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
+  }
+};
+
+int usage() {
+  std::cerr << "사용법: tovek-cli 명령 [인수_JSON]\n명령:";
+  for (const auto& spec : tovek::command_table()) std::cerr << ' ' << spec.name;
+  std::cerr << std::endl;
+  return kUsage;
+}
+
+std::expected<Json, std::string> parse_args(int argc, char** argv) {
+  if (argc < 3) return Json::object();
+  try {
+    return Json::parse(argv[2]);
+  } catch (const Json::parse_error& error) {
+    return std::unexpected(std::string("인수 JSON이 올바르지 않습니다: ") + error.what());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) return usage();
+  auto args = parse_args(argc, argv);
+  if (!args) {
+    std::cerr << args.error() << std::endl;
+    return kUsage;
+  }
+  const tovek::HostState state{
+      tovek::resolve_data_dir(std::getenv("TOVEK_DATA_DIR"), tovek::xdg_data_home())};
+  TerminalServices services;
+  const auto result = tovek::run_command(state, services, argv[1], *args);
+  if (!result) {
+    std::cerr << result.error() << std::endl;
+    return kRejected;
+  }
+  std::cout << tovek::to_json_line(*result) << std::endl;
+  return 0;
+}
