@@ -1,6 +1,178 @@
 #include "import/import_archive.h"
 
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "common/path_text.h"
+#include "import/import_scan.h"
+#include "import/merge_content.h"
+#include "import/write_if_changed.h"
+#include "import/zip_reader.h"
+
 namespace tovek {
+namespace {
+
+constexpr char kNotLearningData[] =
+    "학습 데이터 형식의 ZIP 파일이 아닙니다.\n(data/toc.json, data/units.json 이 필요합니다)";
+
+// One lock for the whole process: an installation and a user import must never interleave their
+// writes. `broken` is set when an import ended by an unexpected exception; what it left half
+// done is unknown, so later imports refuse to run rather than build on it.
+struct ImportLock {
+  std::mutex mutex;
+  bool broken = false;
+};
+
+ImportLock& import_lock() {
+  static ImportLock lock;
+  return lock;
+}
+
+// The page may be gone or busy; progress is a courtesy and never stops the import.
+void report(const ImportProgress& progress, std::size_t done, std::size_t total) {
+  if (!progress) return;
+  try {
+    progress(done, total);
+  } catch (...) {
+  }
+}
+
+std::optional<Json> parse_content(std::string_view bytes) {
+  std::string text = valid_utf8(bytes);
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  std::string_view rest = text;
+  while (rest.starts_with(kBom)) rest.remove_prefix(kBom.size());
+  auto value = Json::parse(rest, nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  return value;
+}
+
+// Carries what the copy phase gathers for the merges that follow it.
+class CopyPhase {
+ public:
+  CopyPhase(const ZipReader& zip, const std::filesystem::path& data_dir,
+            const std::vector<ImportItem>& items)
+      : zip_(zip), data_dir_(data_dir) {
+    for (const auto& item : items) {
+      if (item.what.kind == ItemKind::Audio && !item.what.numbered_copy) {
+        regular_audio_.insert(item.what.target);
+      }
+    }
+  }
+
+  std::expected<void, std::string> copy(const ImportItem& item, ImportSummary& summary) {
+    auto bytes = read(item);
+    if (!bytes) return std::unexpected(bytes.error());
+    switch (item.what.kind) {
+      case ItemKind::Toc:
+        return keep_content(item, *bytes, toc_);
+      case ItemKind::Units:
+        return keep_content(item, *bytes, units_);
+      case ItemKind::Image:
+        return write_media("images", item.what.target, *bytes, summary.images);
+      case ItemKind::Audio:
+        // A numbered copy stands in only for a sentence that has no plain recording.
+        if (item.what.numbered_copy && regular_audio_.contains(item.what.target)) return {};
+        return write_media("mp3", item.what.target, *bytes, summary.audio);
+    }
+    return {};
+  }
+
+  const std::optional<Json>& toc() const { return toc_; }
+  const std::optional<Json>& units() const { return units_; }
+
+ private:
+  std::expected<std::string, std::string> read(const ImportItem& item) const {
+    auto bytes = zip_.read_entry(item.index);
+    if (bytes) return std::move(*bytes);
+    const auto& error = bytes.error();
+    if (error.stage == ZipReadError::Stage::Open) {
+      return std::unexpected("ZIP 파일이 손상되었습니다: " + error.reason);
+    }
+    return std::unexpected(item.name + " 압축 해제 실패: " + error.reason);
+  }
+
+  // A later toc.json or units.json in the archive replaces an earlier one.
+  static std::expected<void, std::string> keep_content(const ImportItem& item,
+                                                       std::string_view bytes,
+                                                       std::optional<Json>& slot) {
+    auto object = parse_content(bytes);
+    if (!object) return std::unexpected(item.name + " 의 JSON 형식이 올바르지 않습니다.");
+    slot = std::move(object);
+    return {};
+  }
+
+  std::expected<void, std::string> write_media(const char* folder, const std::string& target,
+                                               std::string_view bytes, std::size_t& counter) {
+    auto outcome = write_if_changed(data_dir_ / folder / target, bytes);
+    if (!outcome) return std::unexpected(target + " 저장 실패: " + outcome.error());
+    if (*outcome == WriteOutcome::Written) ++counter;
+    return {};
+  }
+
+  const ZipReader& zip_;
+  const std::filesystem::path& data_dir_;
+  std::set<std::string> regular_audio_;
+  std::optional<Json> toc_;
+  std::optional<Json> units_;
+};
+
+bool has_content_file(const std::vector<ImportItem>& items) {
+  return std::ranges::any_of(items, [](const ImportItem& item) {
+    return item.what.kind == ItemKind::Toc || item.what.kind == ItemKind::Units;
+  });
+}
+
+// Sentences first, then the table of contents: a unit never appears in the list before its
+// sentences are on disk.
+std::expected<void, std::string> merge_contents(const std::filesystem::path& data_dir,
+                                                const CopyPhase& copied, ImportSummary& summary) {
+  if (copied.units()) {
+    auto merged = merge_content_file(data_dir / "data" / "units.json", *copied.units());
+    if (!merged) return std::unexpected(merged.error());
+  }
+  if (copied.toc()) {
+    auto merged = merge_content_file(data_dir / "data" / "toc.json", *copied.toc());
+    if (!merged) return std::unexpected(merged.error());
+    summary.units_added = merged->added;
+    summary.units_updated = merged->updated;
+  }
+  return {};
+}
+
+std::expected<ImportSummary, std::string> run_import(const std::filesystem::path& data_dir,
+                                                     const std::filesystem::path& archive,
+                                                     const ImportProgress& progress) {
+  auto zip = ZipReader::open(archive);
+  if (!zip) {
+    if (zip.error().kind == ZipOpenError::Kind::File) {
+      return std::unexpected("파일을 열 수 없습니다: " + zip.error().reason);
+    }
+    return std::unexpected("유효한 ZIP 파일이 아닙니다.");
+  }
+  auto scan = scan_archive(*zip);
+  if (!scan) return std::unexpected(scan.error());
+  if (!has_content_file(scan->items)) return std::unexpected(kNotLearningData);
+
+  ImportSummary summary;
+  summary.skipped = scan->skipped;
+  CopyPhase copied(*zip, data_dir, scan->items);
+  const auto total = scan->items.size();
+  for (std::size_t done = 0; done < total; ++done) {
+    report(progress, done, total);
+    if (auto ok = copied.copy(scan->items[done], summary); !ok) return std::unexpected(ok.error());
+  }
+  if (auto merged = merge_contents(data_dir, copied, summary); !merged) {
+    return std::unexpected(merged.error());
+  }
+  report(progress, total, total);
+  return summary;
+}
+
+}  // namespace
 
 Json to_json(const ImportSummary& s) {
   return Json{{"unitsAdded", s.units_added},
@@ -10,10 +182,18 @@ Json to_json(const ImportSummary& s) {
               {"skipped", s.skipped}};
 }
 
-std::expected<ImportSummary, std::string> import_archive(const std::filesystem::path&,
-                                                         const std::filesystem::path&,
-                                                         const ImportProgress&) {
-  return std::unexpected("이 버전에서는 데이터 가져오기를 사용할 수 없습니다.");
+std::expected<ImportSummary, std::string> import_archive(const std::filesystem::path& data_dir,
+                                                         const std::filesystem::path& archive,
+                                                         const ImportProgress& progress) {
+  auto& lock = import_lock();
+  std::scoped_lock held(lock.mutex);
+  if (lock.broken) return std::unexpected("가져오기 작업 상태가 올바르지 않습니다.");
+  try {
+    return run_import(data_dir, archive, progress);
+  } catch (const std::exception& e) {
+    lock.broken = true;
+    return std::unexpected(std::string("가져오기 중 예기치 않은 오류가 발생했습니다: ") + e.what());
+  }
 }
 
 }  // namespace tovek

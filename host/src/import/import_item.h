@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovek {
+
+enum class ItemKind { Toc, Units, Image, Audio };
+
+// What a recognised archive entry becomes: a content file, or a picture or recording to be
+// written under `target`, its canonical file name.
+struct EntryClass {
+  ItemKind kind;
+  std::string target;  // empty for Toc and Units
+  // A recording named like "Unit01_3 2.mp3": written only when the archive has no plain file
+  // for the same sentence.
+  bool numbered_copy = false;
+};
+
+// One recognised entry of the archive being imported.
+struct ImportItem {
+  std::string name;  // as stored, decoded as UTF-8; used in messages
+  std::uint64_t index;
+  EntryClass what;
+};
+
+// A stored name ending in "/" or "\" is a folder entry: neither an item nor skipped.
+bool is_folder_entry(std::string_view raw_name);
+
+// Classifies an entry by its decoded name. Only the immediate parent folder counts, so data may
+// sit under any number of top folders; entries in the root, in "__MACOSX", with a ".." part or
+// an AppleDouble "._" part give none and count as skipped.
+std::optional<EntryClass> classify_entry(std::string_view name);
+
+}  // namespace tovek

@@ -1,0 +1,45 @@
+#include "import/import_scan.h"
+
+#include "common/path_text.h"
+#include "import/import_archive.h"
+
+namespace tovek {
+namespace {
+
+std::string damaged(const std::string& reason) {
+  return "ZIP 파일이 손상되었습니다: " + reason;
+}
+
+std::expected<void, std::string> check_size(const ZipReader& zip, const ImportItem& item) {
+  const auto size = zip.declared_size(item.index);
+  if (!size) return std::unexpected(damaged(size.error()));
+  if (*size <= kMaxImportEntryBytes) return {};
+  return std::unexpected(item.name + " 파일이 너무 큽니다: 압축을 풀면 " + std::to_string(*size) +
+                         "바이트이며, 파일 하나는 " + std::to_string(kMaxImportEntryBytes >> 20) +
+                         "MiB까지만 가져올 수 있습니다.");
+}
+
+}  // namespace
+
+std::expected<ScanResult, std::string> scan_archive(const ZipReader& zip) {
+  ScanResult scan;
+  const auto count = zip.entry_count();
+  for (std::uint64_t index = 0; index < count; ++index) {
+    if (auto opened = zip.check_entry(index); !opened)
+      return std::unexpected(damaged(opened.error()));
+    const auto raw = zip.raw_name(index);
+    if (is_folder_entry(raw)) continue;
+    auto name = valid_utf8(raw);
+    auto what = classify_entry(name);
+    if (!what) {
+      ++scan.skipped;
+      continue;
+    }
+    ImportItem item{std::move(name), index, std::move(*what)};
+    if (auto fits = check_size(zip, item); !fits) return std::unexpected(fits.error());
+    scan.items.push_back(std::move(item));
+  }
+  return scan;
+}
+
+}  // namespace tovek

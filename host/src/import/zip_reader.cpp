@@ -1,0 +1,125 @@
+#include "import/zip_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace tovek {
+namespace {
+
+std::string zip_error_text(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+struct FileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using OpenEntry = std::unique_ptr<zip_file_t, FileCloser>;
+
+// Reads until libzip reports the end: only then does it compare the CRC and the size, so a read
+// that stops after exactly the declared bytes would never notice a damaged entry.
+std::expected<std::string, std::string> read_to_end(zip_file_t* file, std::uint64_t declared) {
+  std::string bytes;
+  try {
+    bytes.resize(declared);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected("메모리가 부족합니다");
+  }
+  std::uint64_t filled = 0;
+  char probe = 0;
+  for (;;) {
+    const bool full = filled == declared;
+    char* into = full ? &probe : bytes.data() + filled;
+    const std::uint64_t room = full ? 1 : declared - filled;
+    const zip_int64_t n = zip_fread(file, into, room);
+    if (n < 0) return std::unexpected(zip_error_strerror(zip_file_get_error(file)));
+    if (n == 0) break;
+    if (full) return std::unexpected("선언된 크기보다 데이터가 많습니다");
+    filled += static_cast<std::uint64_t>(n);
+  }
+  if (filled != declared) return std::unexpected("선언된 크기보다 데이터가 적습니다");
+  return bytes;
+}
+
+}  // namespace
+
+void ZipReader::Close::operator()(zip_t* archive) const {
+  zip_discard(archive);
+}
+
+std::expected<ZipReader, ZipOpenError> ZipReader::open(const std::filesystem::path& archive) {
+  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, std::strerror(errno)});
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, std::strerror(code)});
+  }
+  // libzip takes an empty file for a new, empty archive; for reading it is no archive at all.
+  if (info.st_size == 0) {
+    ::close(fd);
+    return std::unexpected(ZipOpenError{ZipOpenError::Kind::NotZip, "empty file"});
+  }
+  int code = 0;
+  zip_t* opened = zip_fdopen(fd, 0, &code);
+  if (opened == nullptr) {
+    ::close(fd);  // zip_fdopen leaves the descriptor to the caller when it fails
+    return std::unexpected(ZipOpenError{ZipOpenError::Kind::NotZip, zip_error_text(code)});
+  }
+  return ZipReader(opened);
+}
+
+std::uint64_t ZipReader::entry_count() const {
+  const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+  return count < 0 ? 0 : static_cast<std::uint64_t>(count);
+}
+
+std::string ZipReader::raw_name(std::uint64_t index) const {
+  const char* name = zip_get_name(archive_.get(), index, ZIP_FL_ENC_RAW);
+  return name == nullptr ? std::string() : std::string(name);
+}
+
+std::expected<std::uint64_t, std::string> ZipReader::declared_size(std::uint64_t index) const {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_.get(), index, ZIP_FL_ENC_RAW, &stat) != 0) {
+    return std::unexpected(zip_error_strerror(zip_get_error(archive_.get())));
+  }
+  if ((stat.valid & ZIP_STAT_SIZE) == 0) return std::unexpected("크기를 알 수 없습니다");
+  return stat.size;
+}
+
+std::expected<void, std::string> ZipReader::check_entry(std::uint64_t index) const {
+  OpenEntry entry(zip_fopen_index(archive_.get(), index, 0));
+  if (!entry) return std::unexpected(zip_error_strerror(zip_get_error(archive_.get())));
+  return {};
+}
+
+std::expected<std::string, ZipReadError> ZipReader::read_entry(std::uint64_t index) const {
+  using Stage = ZipReadError::Stage;
+  const auto declared = declared_size(index);
+  if (!declared) return std::unexpected(ZipReadError{Stage::Open, declared.error()});
+  OpenEntry entry(zip_fopen_index(archive_.get(), index, 0));
+  if (!entry) {
+    return std::unexpected(
+        ZipReadError{Stage::Open, zip_error_strerror(zip_get_error(archive_.get()))});
+  }
+  auto bytes = read_to_end(entry.get(), *declared);
+  if (!bytes) return std::unexpected(ZipReadError{Stage::Data, bytes.error()});
+  if (const int closed = zip_fclose(entry.release()); closed != 0) {
+    return std::unexpected(ZipReadError{Stage::Data, zip_error_text(closed)});
+  }
+  return std::move(*bytes);
+}
+
+}  // namespace tovek

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+struct zip;
+
+namespace tovek {
+
+// Why an archive could not be opened: the file itself (with the operating system's text) or its
+// content, which is not a ZIP archive libzip can read.
+struct ZipOpenError {
+  enum class Kind { File, NotZip } kind;
+  std::string reason;
+};
+
+// Why an entry could not be read: opening it (header, encryption, method) or its data.
+struct ZipReadError {
+  enum class Stage { Open, Data } stage;
+  std::string reason;
+};
+
+// Read-only access to a ZIP archive through libzip, entries addressed by their index in the
+// central directory. Reasons in errors are libzip's own descriptions.
+class ZipReader {
+ public:
+  static std::expected<ZipReader, ZipOpenError> open(const std::filesystem::path& archive);
+
+  std::uint64_t entry_count() const;
+  // The stored name bytes, undecoded: libzip's own decoding would turn CP437 guesses into UTF-8.
+  std::string raw_name(std::uint64_t index) const;
+  // The uncompressed size the central directory declares for the entry.
+  std::expected<std::uint64_t, std::string> declared_size(std::uint64_t index) const;
+  // Opens the entry and closes it unread: checks its local header, encryption and method.
+  std::expected<void, std::string> check_entry(std::uint64_t index) const;
+  // The whole decompressed entry, CRC verified. Never holds more than the declared size.
+  std::expected<std::string, ZipReadError> read_entry(std::uint64_t index) const;
+
+ private:
+  struct Close {
+    void operator()(zip* archive) const;
+  };
+  explicit ZipReader(zip* archive) : archive_(archive) {}
+  std::unique_ptr<zip, Close> archive_;
+};
+
+}  // namespace tovek
