@@ -6,7 +6,7 @@
 
 import { state, showView, reloadHistory } from './state.js';
 import { invoke, fileSrc } from './api.js';
-import { $, toast, confirmDialog } from './ui.js';
+import { $, $$, toast, confirmDialog } from './ui.js';
 import { isCorrect, hint } from './logic.js';
 import { play, stop } from './audio.js';
 import {
@@ -81,9 +81,8 @@ function shake(input) {
   input.classList.add('shake');
 }
 
-function lockAnswer(input, style) {
+function lockAnswer(input) {
   input.readOnly = true;
-  if (style) input.classList.add(style);
   $('[data-act="submit"]', view).textContent = '다음 →';
 }
 
@@ -106,7 +105,9 @@ function submit() {
 function answeredRight(input) {
   const item = currentItem();
   session.phase = 'correct';
-  lockAnswer(input, 'correct');
+  lockAnswer(input);
+  input.classList.remove('wrong');
+  input.classList.add('correct');
   showFeedback('ok', '정답입니다!', { answer: item.en, canListen: Boolean(item.audio) });
   const current = session;
   const index = session.index;
@@ -125,7 +126,7 @@ function answeredWrong(input) {
   const item = currentItem();
   session.wrong.add(session.index);
   session.attempts += 1;
-  [...view.querySelectorAll('.attempts .dot')].forEach((dot, i) => dot.classList.toggle('used', i < session.attempts));
+  $$('.attempts .dot', view).forEach((dot, i) => dot.classList.toggle('used', i < session.attempts));
   input.classList.add('wrong');
   if (session.attempts >= MAX_ATTEMPTS) {
     session.phase = 'reveal';
