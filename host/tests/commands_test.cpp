@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "lib/app_info.h"
+#include "lib/commands.h"
+#include "lib/data_dir.h"
+#include "support/data_folder.h"
+
+namespace tovek {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DataFolder;
+
+class FakeServices final : public HostServices {
+ public:
+  std::expected<void, std::string> open_path(const std::string& path) override {
+    opened.push_back(path);
+    if (open_error) return std::unexpected(*open_error);
+    return {};
+  }
+  void emit(std::string_view event, const Json& payload) override {
+    events.push_back(std::string(event) + " " + payload.dump());
+  }
+
+  std::vector<std::string> opened;
+  std::vector<std::string> events;
+  std::optional<std::string> open_error;
+};
+
+class Commands : public ::testing::Test {
+ protected:
+  CommandResult run(std::string_view name, const Json& args = nullptr) {
+    return run_command(HostState{folder_.root()}, services_, name, args);
+  }
+  DataFolder folder_;
+  FakeServices services_;
+};
+
+TEST(CommandTable, NamesKeysAndThreads) {
+  std::vector<std::string> rows;
+  for (const auto& spec : command_table()) {
+    rows.push_back(std::string(spec.name) + "(" + std::string(spec.arg_key) + ")" +
+                   std::to_string(static_cast<int>(spec.thread)));
+  }
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"app_info()0", "prepare_data()2", "get_library()1",
+                                      "get_history()1", "save_result(result)1", "reset_history()1",
+                                      "import_data(path)2", "open_data_dir()0"}));
+  EXPECT_EQ(find_command("get_library"), &command_table()[2]);
+  using namespace std::string_view_literals;
+  for (auto name : {"get_librar"sv, "get_library "sv, "App_info"sv, ""sv, "get_library\0x"sv}) {
+    EXPECT_EQ(find_command(name), nullptr) << name;
+  }
+}
+
+TEST_F(Commands, UnknownNameIsRejectedClearly) {
+  const auto answer = run("get_libraryx");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "알 수 없는 명령입니다: get_libraryx");
+}
+
+TEST_F(Commands, BadArgumentsAreRejectedWithTheDecodingText) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"import_data", "null",
+       "invalid args `path` for command `import_data`: command import_data missing required key "
+       "path"},
+      {"import_data", R"({"Path": "/a.zip"})",
+       "invalid args `path` for command `import_data`: command import_data missing required key "
+       "path"},
+      {"import_data", R"({"path": 3})",
+       "invalid args `path` for command `import_data`: invalid type: integer `3`, expected a "
+       "string"},
+      {"save_result", "{}",
+       "invalid args `result` for command `save_result`: command save_result missing required key "
+       "result"},
+      {"save_result", R"({"result": "x"})",
+       "invalid args `result` for command `save_result`: invalid type: string \"x\", expected "
+       "struct NewResult"},
+      {"save_result", R"({"result": {"total": 1, "wrong": 0, "durationSecs": 1}})",
+       "invalid args `result` for command `save_result`: missing field `unit`"},
+      {"save_result", R"({"result": {"unit": "Unit01", "wrong": 0, "durationSecs": 1}})",
+       "invalid args `result` for command `save_result`: missing field `total`"},
+      {"save_result", R"({"result": {"unit": "Unit01", "total": 1, "durationSecs": 1}})",
+       "invalid args `result` for command `save_result`: missing field `wrong`"},
+      {"save_result", R"({"result": {"unit": "Unit01", "total": 1, "wrong": 0}})",
+       "invalid args `result` for command `save_result`: missing field `durationSecs`"},
+      {"save_result", R"({"result": {"unit": 1, "total": 1, "wrong": 0, "durationSecs": 1}})",
+       "invalid args `result` for command `save_result`: invalid type: integer `1`, expected a "
+       "string"},
+      {"save_result", R"({"result": {"unit": "U", "total": -1, "wrong": 0, "durationSecs": 1}})",
+       "invalid args `result` for command `save_result`: invalid value: integer `-1`, expected "
+       "u32"},
+      {"save_result", R"({"result": {"unit": "U", "total": 1.5, "wrong": 0, "durationSecs": 1}})",
+       "invalid args `result` for command `save_result`: invalid type: floating point `1.5`, "
+       "expected u32"},
+      {"save_result",
+       R"({"result": {"unit": "U", "total": 4294967296, "wrong": 0, "durationSecs": 1}})",
+       "invalid args `result` for command `save_result`: invalid value: integer `4294967296`, "
+       "expected u32"},
+      {"save_result", R"({"result": {"unit": "U", "total": 1, "wrong": "0", "durationSecs": 1}})",
+       "invalid args `result` for command `save_result`: invalid type: string \"0\", expected u32"},
+      {"save_result", R"({"result": {"unit": "U", "total": 1, "wrong": 0, "durationSecs": null}})",
+       "invalid args `result` for command `save_result`: invalid type: null, expected f64"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = run(c.command, Json::parse(c.args));
+    ASSERT_FALSE(answer) << c.args;
+    EXPECT_EQ(answer.error(), c.message);
+  }
+  EXPECT_TRUE(services_.events.empty());
+  EXPECT_FALSE(folder_.exists("data/status.json"));
+}
+
+TEST_F(Commands, SaveResultIgnoresExtraMembersAndReturnsTheRecord) {
+  const auto saved = run("save_result", Json::parse(R"({"result": {"unit": "Unit01", "total": 4,
+      "wrong": 1, "durationSecs": 2, "review": true}, "other": 1})"));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["정답률"], "75.00%");
+  EXPECT_EQ(run("get_history"), Json::array({*saved}));
+  EXPECT_EQ(run("reset_history")->get<std::string>().find(folder_.data_file("").string()), 0u);
+}
+
+TEST_F(Commands, CommandsWithoutArgumentsIgnoreTheArgumentObject) {
+  folder_.toc(R"({"Unit01": {}})");
+  for (const Json& args : {Json(nullptr), Json::object(), Json::parse(R"({"x": 1})")}) {
+    const auto library = run("get_library", args);
+    ASSERT_TRUE(library);
+    EXPECT_EQ((*library)["units"].size(), 1u);
+  }
+}
+
+TEST_F(Commands, LibraryErrorsComeBackAsTheMessage) {
+  folder_.toc("[]");
+  const auto answer = run("get_library");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), folder_.data_file("toc.json").string() + " 형식이 올바르지 않습니다.");
+}
+
+TEST(AppInfo, VersionTitleAndDataFolderInOrder) {
+  FakeServices services;
+  const auto info = run_command(HostState{"/srv/tovek"}, services, "app_info", nullptr);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(
+      info->dump(),
+      R"j({"version":"20261022.2","title":"Tovek English V2 (20261022.2)","dataDir":"/srv/tovek"})j");
+  EXPECT_EQ(app_info(HostState{""})["dataDir"], "");
+  EXPECT_EQ(app_info(HostState{" /a\xFF"})["dataDir"], " /a\xEF\xBF\xBD");
+}
+
+TEST_F(Commands, OpenDataDirRecreatesTheFolderAndOpensIt) {
+  const auto gone = folder_.root() / "moved away";
+  const auto answer = run_command(HostState{gone}, services_, "open_data_dir", nullptr);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_TRUE(answer->is_null());
+  EXPECT_TRUE(fs::is_directory(gone));
+  EXPECT_EQ(services_.opened, std::vector<std::string>{gone.string()});
+
+  // The empty path is the working directory, which an opener only understands as ".".
+  ASSERT_TRUE(run_command(HostState{""}, services_, "open_data_dir", nullptr));
+  EXPECT_EQ(services_.opened.back(), ".");
+}
+
+TEST_F(Commands, OpenDataDirReportsCreationAndOpenerFailures) {
+  folder_.file("plain", "x");
+  const auto plain =
+      run_command(HostState{folder_.root() / "plain"}, services_, "open_data_dir", nullptr);
+  ASSERT_FALSE(plain);
+  EXPECT_FALSE(plain.error().empty());
+  EXPECT_TRUE(services_.opened.empty());
+
+  services_.open_error = "no handler";
+  const auto refused = run("open_data_dir");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "no handler");
+}
+
+TEST(DataDir, ResolvesVariableVerbatimThenUserFolderThenRelative) {
+  const std::optional<fs::path> user = fs::path("/home/u/.local/share");
+  EXPECT_EQ(resolve_data_dir("/x/y", user), "/x/y");
+  EXPECT_EQ(resolve_data_dir(" /x/y ", user), " /x/y ");
+  EXPECT_EQ(resolve_data_dir("", user), "");
+  EXPECT_EQ(resolve_data_dir(nullptr, user), "/home/u/.local/share/TovekEnglish");
+  EXPECT_EQ(resolve_data_dir(nullptr, std::nullopt), "TovekEnglish");
+}
+
+TEST(DataDir, UserDataHomeFollowsXdgThenHome) {
+  const std::string saved_xdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("XDG_DATA_HOME", "/xdg/data", 1);
+  EXPECT_EQ(xdg_data_home(), fs::path("/xdg/data"));
+  ::setenv("XDG_DATA_HOME", "", 1);
+  ::setenv("HOME", "/home/learner", 1);
+  EXPECT_EQ(xdg_data_home(), fs::path("/home/learner/.local/share"));
+  ::setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+  ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST(DataDir, CreatesTheDataSubfolderWithParents) {
+  DataFolder folder;
+  EXPECT_TRUE(create_data_subfolder(folder.root() / "a" / "b"));
+  EXPECT_TRUE(fs::is_directory(folder.root() / "a" / "b" / "data"));
+  EXPECT_TRUE(create_data_subfolder(folder.root() / "a" / "b"));  // existing is fine
+  folder.file("plain", "x");
+  EXPECT_FALSE(create_data_subfolder(folder.root() / "plain"));
+}
+
+}  // namespace
+}  // namespace tovek
