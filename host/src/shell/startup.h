@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tovek {
+
+// The whole program: starts the shell with the set-up step and runs until the window closes.
+// Returns the exit status; when the shell cannot start it writes the fatal message to the
+// standard error stream and returns non-zero.
+int start_program(int argc, char** argv);
+
+}  // namespace tovek
