@@ -69,7 +69,12 @@ std::expected<Json, std::string> parse_args(int argc, char** argv) {
   try {
     return Json::parse(argv[2]);
   } catch (const Json::parse_error& error) {
-    return std::unexpected(std::string("인수 JSON이 올바르지 않습니다: ") + error.what());
+    // what() starts with the library's "[json.exception.parse_error.N] " tag.
+    std::string_view reason = error.what();
+    if (const size_t tag_end = reason.find("] "); tag_end != std::string_view::npos) {
+      reason.remove_prefix(tag_end + 2);
+    }
+    return std::unexpected("인수 JSON이 올바르지 않습니다: " + std::string(reason));
   }
 }
 
@@ -80,7 +85,7 @@ int main(int argc, char** argv) {
   auto args = parse_args(argc, argv);
   if (!args) {
     std::cerr << args.error() << std::endl;
-    return kUsage;
+    return kRejected;
   }
   const tovek::HostState state{
       tovek::resolve_data_dir(std::getenv("TOVEK_DATA_DIR"), tovek::xdg_data_home())};
