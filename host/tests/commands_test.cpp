@@ -6,6 +6,7 @@
 #include "lib/commands.h"
 #include "lib/data_dir.h"
 #include "support/data_folder.h"
+#include "support/zip_builder.h"
 
 namespace tovek {
 namespace {
@@ -116,6 +117,20 @@ TEST_F(Commands, BadArgumentsAreRejectedWithTheDecodingText) {
   }
   EXPECT_TRUE(services_.events.empty());
   EXPECT_FALSE(folder_.exists("data/status.json"));
+}
+
+TEST_F(Commands, ImportProgressBecomesEventsAndTheSummaryTheAnswer) {
+  const auto archive = folder_.root() / "in.zip";
+  testing::write_zip(archive, {{.name = "data/toc.json", .data = R"({"Unit01": {}})"},
+                               {.name = "mp3/Unit01_1.mp3", .data = "x"}});
+  const auto summary = run("import_data", Json{{"path", archive.string()}});
+  ASSERT_TRUE(summary) << summary.error();
+  EXPECT_EQ((*summary)["unitsAdded"], 1);
+  ASSERT_FALSE(services_.events.empty());
+  EXPECT_EQ(services_.events.front().substr(0, 25), R"(import-progress {"done":0)");
+  const auto total = std::to_string(services_.events.size() - 1);
+  EXPECT_EQ(services_.events.back(),
+            "import-progress {\"done\":" + total + ",\"total\":" + total + "}");
 }
 
 TEST_F(Commands, SaveResultIgnoresExtraMembersAndReturnsTheRecord) {
