@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Checks the built TovekData.zip against its sources:
+check_archive.py ARCHIVE MEDIA_FOLDER TOVEK_CLI
+
+- the archive, every recording and every sheet rebuild byte for byte (recordings and sheets are
+  checked on a sample, since recording all of them again would double the build's longest step);
+- every sentence has its recording and every unit its sheet, and nothing else is in the archive;
+- the content files hold the sources in the program's JSON writing style;
+- tovek-cli imports the archive into an empty data folder, after which the library is complete.
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+from pathlib import Path
+
+DATA = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(DATA / "tools"))
+
+import draw_sheet  # noqa: E402
+import pack_archive  # noqa: E402
+from unit_source import load_units  # noqa: E402
+
+ARCHIVE, MEDIA, CLI = (Path(arg) for arg in sys.argv[1:4])
+UNITS = load_units(DATA / "units")
+
+
+def archive_entries():
+    with zipfile.ZipFile(ARCHIVE) as archive:
+        return {info.filename: archive.read(info) for info in archive.infolist()}
+
+
+def run_cli(data_dir, command, args=None):
+    argv = [str(CLI), command] + ([json.dumps(args)] if args is not None else [])
+    done = subprocess.run(argv, env={**os.environ, "TOVEK_DATA_DIR": str(data_dir)},
+                          capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        raise AssertionError(f"tovek-cli {command} failed: {done.stderr.strip()}")
+    return json.loads(done.stdout)
+
+
+class Rebuild(unittest.TestCase):
+    def test_packing_again_gives_the_same_bytes(self):
+        entries = pack_archive.archive_entries(UNITS, MEDIA)
+        self.assertEqual(pack_archive.archive_bytes(entries), ARCHIVE.read_bytes())
+
+    def test_recording_again_gives_the_same_bytes(self):
+        entries = archive_entries()
+        # A plain sentence and one with a contraction and a question mark.
+        for unit, number in [(UNITS[0], 1), (UNITS[6], 3)]:
+            with self.subTest(unit=unit.key, sentence=number), tempfile.TemporaryDirectory() as work:
+                text = Path(work, "sentence.txt")
+                text.write_text(unit.sentences[number - 1][1] + "\n", encoding="utf-8")
+                recording = Path(work, "sentence.mp3")
+                subprocess.run([DATA / "tools" / "speak-sentence", text, recording], check=True)
+                self.assertEqual(recording.read_bytes(), entries[f"mp3/{unit.key}_{number}.mp3"])
+
+    def test_drawing_again_gives_the_same_bytes(self):
+        unit = UNITS[-1]
+        template = (DATA / "sheet" / "sheet.svg").read_text(encoding="utf-8")
+        with tempfile.TemporaryDirectory() as work:
+            svg, picture = Path(work, "sheet.svg"), Path(work, "sheet.png")
+            svg.write_text(draw_sheet.draw(unit, template), encoding="utf-8")
+            subprocess.run(["rsvg-convert", svg, "-o", picture], check=True)
+            self.assertEqual(picture.read_bytes(), archive_entries()[f"images/{unit.key}.png"])
+
+    def test_entries_are_sorted_with_one_fixed_time(self):
+        with zipfile.ZipFile(ARCHIVE) as archive:
+            infos = archive.infolist()
+        names = [info.filename for info in infos]
+        self.assertEqual(names, sorted(names))
+        self.assertEqual({info.date_time for info in infos}, {pack_archive.ENTRY_TIME})
+
+
+class Contents(unittest.TestCase):
+    def test_every_sentence_has_its_recording_and_every_unit_its_sheet(self):
+        expected = {"data/toc.json", "data/units.json"}
+        for unit in UNITS:
+            expected |= set(pack_archive.media_names(unit))
+        self.assertEqual(set(archive_entries()), expected)
+        self.assertEqual(len(UNITS), 12)
+        self.assertEqual(sum(len(unit.sentences) for unit in UNITS), 180)
+
+    def test_media_are_what_their_names_say(self):
+        for name, data in archive_entries().items():
+            with self.subTest(name=name):
+                if name.endswith(".mp3"):
+                    # An MPEG-1 Layer III frame header at 44.1 kHz, mono.
+                    self.assertEqual(data[0], 0xFF)
+                    self.assertEqual(data[1] & 0xFE, 0xFA)
+                    self.assertEqual((data[2] >> 2) & 0x3, 0, "sample rate is not 44.1 kHz")
+                    self.assertEqual(data[3] >> 6, 3, "not mono")
+                elif name.endswith(".png"):
+                    self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
+                    self.assertEqual(struct.unpack(">II", data[16:24]), (1280, 960))
+
+    def test_content_files_hold_the_sources_in_the_writing_style(self):
+        entries = archive_entries()
+        for name in ("data/toc.json", "data/units.json"):
+            with self.subTest(name=name):
+                text = entries[name].decode("utf-8")
+                self.assertFalse(text.startswith("\ufeff") or text.endswith("\n"))
+                self.assertIn('\n  "Unit01": ', text)
+                self.assertNotIn("\\u", text)
+        toc = json.loads(entries["data/toc.json"])
+        self.assertEqual(list(toc), [f"Unit{n:02d}" for n in range(1, 13)])
+        for unit in UNITS:
+            self.assertEqual(toc[unit.key], {"제목": unit.title, "강의영상": ""})
+        units = json.loads(entries["data/units.json"])
+        for unit in UNITS:
+            self.assertEqual(units[unit.key], [{ko: en} for ko, en in unit.sentences])
+
+
+class Import(unittest.TestCase):
+    def test_import_into_an_empty_data_folder_installs_everything(self):
+        with tempfile.TemporaryDirectory() as data_dir:
+            summary = run_cli(data_dir, "import_data", {"path": str(ARCHIVE)})
+            self.assertEqual(summary, {"unitsAdded": 12, "unitsUpdated": 0, "images": 12, "audio": 180, "skipped": 0})
+            library = run_cli(data_dir, "get_library")
+            self.assertEqual(len(library["units"]), 12)
+            self.assertEqual(library["sentenceCount"], 180)
+            self.assertEqual((library["missingAudio"], library["missingImages"]), (0, 0))
+            self.assertEqual([unit["title"] for unit in library["units"]], [unit.title for unit in UNITS])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
