@@ -393,6 +393,8 @@ TEST_F(ImportFailureTest, DamagedEntryKeepsEarlierMediaAndLeavesContentFilesAlon
        "mp3/Unit01_2.mp3 압축 해제 실패: "},
       {{.name = "mp3/Unit01_2.mp3", .data = "longer than declared", .declared_size = 4},
        "mp3/Unit01_2.mp3 압축 해제 실패: "},
+      {{.name = "mp3/Unit01_2.mp3", .data = "short", .declared_size = std::uint64_t{200} << 20},
+       "mp3/Unit01_2.mp3 압축 해제 실패: "},
       {{.name = "mp3/Unit01_2.mp3",
         .data = std::string(100000, 'z'),
         .deflate = true,
@@ -401,6 +403,11 @@ TEST_F(ImportFailureTest, DamagedEntryKeepsEarlierMediaAndLeavesContentFilesAlon
       {{.name = "x/data/units.json", .data = "[\"an array\"]"},
        "x/data/units.json 의 JSON 형식이 올바르지 않습니다."},
       {{.name = "x/data/units.json", .data = "{\"Unit01\": "},
+       "x/data/units.json 의 JSON 형식이 올바르지 않습니다."},
+      // Nesting this deep would overflow the stack when written back.
+      {{.name = "x/data/units.json",
+        .data = "{\"Unit01\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+        .deflate = true},
        "x/data/units.json 의 JSON 형식이 올바르지 않습니다."},
   };
   for (const auto& c : cases) {

@@ -40,13 +40,23 @@ void report(const ImportProgress& progress, std::size_t done, std::size_t total)
   }
 }
 
+// Real content files nest four levels deep. Writing and comparing recurse once per level, so an
+// archive nesting arrays a hundred thousand deep would overflow the stack; such a file is
+// refused like any other malformed one.
+constexpr int kMaxContentDepth = 256;
+
 std::optional<Json> parse_content(std::string_view bytes) {
   std::string text = valid_utf8(bytes);
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   std::string_view rest = text;
   while (rest.starts_with(kBom)) rest.remove_prefix(kBom.size());
-  auto value = Json::parse(rest, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  bool too_deep = false;
+  const auto watch_depth = [&too_deep](int depth, Json::parse_event_t, Json&) {
+    too_deep = too_deep || depth > kMaxContentDepth;
+    return true;
+  };
+  auto value = Json::parse(rest, watch_depth, false);
+  if (too_deep || value.is_discarded() || !value.is_object()) return std::nullopt;
   return value;
 }
 

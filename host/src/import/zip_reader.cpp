@@ -26,27 +26,27 @@ struct FileCloser {
 using OpenEntry = std::unique_ptr<zip_file_t, FileCloser>;
 
 // Reads until libzip reports the end: only then does it compare the CRC and the size, so a read
-// that stops after exactly the declared bytes would never notice a damaged entry.
+// that stops after exactly the declared bytes would never notice a damaged entry. The buffer is
+// reserved, not filled: its pages are committed only as data arrives, so an entry that declares
+// much and holds little costs little.
 std::expected<std::string, std::string> read_to_end(zip_file_t* file, std::uint64_t declared) {
   std::string bytes;
   try {
-    bytes.resize(declared);
+    bytes.reserve(declared);
   } catch (const std::bad_alloc&) {
     return std::unexpected("메모리가 부족합니다");
   }
-  std::uint64_t filled = 0;
-  char probe = 0;
+  char chunk[16 * 1024];
   for (;;) {
-    const bool full = filled == declared;
-    char* into = full ? &probe : bytes.data() + filled;
-    const std::uint64_t room = full ? 1 : declared - filled;
-    const zip_int64_t n = zip_fread(file, into, room);
+    const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
     if (n < 0) return std::unexpected(zip_error_strerror(zip_file_get_error(file)));
     if (n == 0) break;
-    if (full) return std::unexpected("선언된 크기보다 데이터가 많습니다");
-    filled += static_cast<std::uint64_t>(n);
+    if (static_cast<std::uint64_t>(n) > declared - bytes.size()) {
+      return std::unexpected("선언된 크기보다 데이터가 많습니다");
+    }
+    bytes.append(chunk, static_cast<std::size_t>(n));
   }
-  if (filled != declared) return std::unexpected("선언된 크기보다 데이터가 적습니다");
+  if (bytes.size() != declared) return std::unexpected("선언된 크기보다 데이터가 적습니다");
   return bytes;
 }
 
