@@ -106,22 +106,11 @@ class RecordBuilder {
     const auto number = unit_number(entry.key);
     const std::string* image = lookup(images_, number);
     if (image == nullptr) ++missing_images_;
-    Json record = {{"id", entry.key},
-                   {"title", property_text(entry.properties, "제목")},
-                   {"video", property_text(entry.properties, "강의영상")},
-                   {"image", nullable(image)},
-                   {"sentences", Json::array()}};
-    Sentences pairs = take_sentences(entry.key);
-    for (size_t i = 0; i < pairs.size(); ++i) {
-      const auto sentence = static_cast<std::uint32_t>(i + 1);
-      const std::string* audio = number ? lookup_audio(*number, sentence) : nullptr;
-      if (audio == nullptr) ++missing_audio_;
-      record["sentences"].push_back({{"ko", std::move(pairs[i].first)},
-                                     {"en", std::move(pairs[i].second)},
-                                     {"audio", nullable(audio)}});
-    }
-    sentence_count_ += pairs.size();
-    return record;
+    return {{"id", entry.key},
+            {"title", property_text(entry.properties, "제목")},
+            {"video", property_text(entry.properties, "강의영상")},
+            {"image", nullable(image)},
+            {"sentences", sentence_records(entry.key, number)}};
   }
 
   const std::vector<std::string>& units_only() const { return sentences_.units_only; }
@@ -144,6 +133,21 @@ class RecordBuilder {
   const std::string* lookup_audio(std::uint32_t unit, std::uint32_t sentence) const {
     const auto it = audio_.find(audio_slot(unit, sentence));
     return it == audio_.end() ? nullptr : &it->second.path;
+  }
+
+  Json sentence_records(const std::string& key, std::optional<std::uint32_t> number) {
+    Json records = Json::array();
+    Sentences pairs = take_sentences(key);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const auto sentence = static_cast<std::uint32_t>(i + 1);
+      const std::string* audio = number ? lookup_audio(*number, sentence) : nullptr;
+      if (audio == nullptr) ++missing_audio_;
+      records.push_back({{"ko", std::move(pairs[i].first)},
+                         {"en", std::move(pairs[i].second)},
+                         {"audio", nullable(audio)}});
+    }
+    sentence_count_ += pairs.size();
+    return records;
   }
 
   // All sentences of a key go to the first unit with that key; a later one finds none.
