@@ -78,6 +78,9 @@ TEST_F(Commands, BadArgumentsAreRejectedWithTheDecodingText) {
       {"import_data", R"({"path": 3})",
        "invalid args `path` for command `import_data`: invalid type: integer `3`, expected a "
        "string"},
+      {"import_data", R"({"path": "/tmp/a.zip\u0000.txt"})",
+       "invalid args `path` for command `import_data`: invalid value: string "
+       "\"/tmp/a.zip\\u0000.txt\", expected a path without NUL"},
       {"save_result", "{}",
        "invalid args `result` for command `save_result`: command save_result missing required key "
        "result"},

@@ -7,8 +7,6 @@
 namespace tovek {
 namespace {
 
-using Problem = std::expected<void, std::string>;
-
 // How a value that does not fit looks in the problem description, e.g. "integer `-1`".
 std::string describe(const Json& value) {
   switch (value.type()) {
@@ -65,6 +63,15 @@ std::expected<std::uint32_t, std::string> as_u32(const Json& value) {
   return std::unexpected(invalid_type(value, "u32"));
 }
 
+// open() would silently stop at a NUL byte and act on another file than the one named.
+std::expected<std::string, std::string> as_path_text(const Json& value) {
+  auto text = as_string(value);
+  if (text && text->find('\0') != std::string::npos) {
+    return std::unexpected("invalid value: " + describe(value) + ", expected a path without NUL");
+  }
+  return text;
+}
+
 std::expected<double, std::string> as_f64(const Json& value) {
   if (!value.is_number()) return std::unexpected(invalid_type(value, "f64"));
   return value.get<double>();
@@ -105,7 +112,7 @@ auto decode(const Json& args, std::string_view key, std::string_view command, De
 
 std::expected<std::filesystem::path, std::string> decode_path_arg(const Json& args,
                                                                   std::string_view command) {
-  auto text = decode(args, "path", command, as_string);
+  auto text = decode(args, "path", command, as_path_text);
   if (!text) return std::unexpected(text.error());
   return std::filesystem::path(*text);
 }
