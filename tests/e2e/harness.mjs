@@ -1,0 +1,178 @@
+// Starts the real program under WebKitWebDriver and hands tests a WebDriver session on it.
+// Each app gets its own driver process, data folder and XDG folders, so tests never share state.
+import { spawn } from 'node:child_process';
+import { openSync, closeSync, mkdirSync, writeFileSync } from 'node:fs';
+import { rm } from 'node:fs/promises';
+import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Builder } from 'selenium-webdriver';
+import { tempDir } from './fixtures.mjs';
+
+export const REPO_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const APP_BIN = path.resolve(REPO_DIR, process.env.TOVEK_BIN ?? 'build/tovek-english');
+export const OUT_DIR = path.join(REPO_DIR, 'tests/e2e/out');
+export const PAGE_URL = 'app://main/index.html';
+
+const DRIVER_START_MS = 15000;
+const PAGE_LOAD_MS = 20000;
+
+const runningDrivers = new Set();
+// A test that dies half-way must not leave its driver (and through it the program) running.
+process.on('exit', () => {
+  for (const child of runningDrivers) child.kill('SIGKILL');
+});
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitForDriver(port, child) {
+  const deadline = Date.now() + DRIVER_START_MS;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/status`);
+      if (res.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await sleep(50);
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+// The environment of the program: the test's data folder and fresh XDG folders, then `env`
+// (a value of undefined or null removes a variable, e.g. TOVEK_DATA_DIR).
+function appEnvironment(root, dataDir, env) {
+  const merged = {
+    ...process.env,
+    TOVEK_DATA_DIR: dataDir,
+    XDG_DATA_HOME: path.join(root, 'xdg-data'),
+    XDG_CONFIG_HOME: path.join(root, 'xdg-config'),
+    XDG_CACHE_HOME: path.join(root, 'xdg-cache'),
+    ...env,
+  };
+  for (const [key, value] of Object.entries(merged)) {
+    if (value === undefined || value === null) delete merged[key];
+  }
+  return merged;
+}
+
+function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
+    child.once('exit', () => {
+      clearTimeout(timer);
+      resolve();
+    });
+    child.kill('SIGTERM');
+  });
+}
+
+/** Waits until the page document of the program's own origin has loaded. */
+export async function waitForPage(driver, timeout = PAGE_LOAD_MS) {
+  await driver.wait(
+    () =>
+      driver.executeScript(
+        'return location.href === arguments[0] && document.readyState === "complete";',
+        PAGE_URL,
+      ),
+    timeout,
+    'the page did not load',
+  );
+}
+
+/**
+ * Starts the program. Returns { driver, dataDir, env, screenshot(name), quit() }.
+ * `dataDir` defaults to a fresh temporary folder; `env` adds to (or with undefined removes from)
+ * the program's environment.
+ */
+export async function startApp({ dataDir, env = {} } = {}) {
+  const root = tempDir('tovek-app-');
+  const data = dataDir ?? path.join(root, 'data');
+  const environment = appEnvironment(root, data, env);
+  mkdirSync(OUT_DIR, { recursive: true });
+  const port = await freePort();
+  const log = openSync(path.join(OUT_DIR, `driver-${port}.log`), 'w');
+  const child = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: environment,
+    stdio: ['ignore', log, log],
+  });
+  closeSync(log);
+  runningDrivers.add(child);
+  child.once('exit', () => runningDrivers.delete(child));
+
+  let driver;
+  try {
+    await waitForDriver(port, child);
+    driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({
+        browserName: 'tovek-english',
+        'webkitgtk:browserOptions': { binary: APP_BIN, args: ['--automation'] },
+      })
+      .build();
+    await driver.manage().setTimeouts({ script: 60000 });
+    await waitForPage(driver);
+  } catch (error) {
+    await stopProcess(child);
+    throw error;
+  }
+
+  return {
+    driver,
+    dataDir: data,
+    env: environment,
+    async screenshot(name) {
+      const png = await driver.takeScreenshot();
+      writeFileSync(path.join(OUT_DIR, `${name}.png`), png, 'base64');
+    },
+    async quit() {
+      try {
+        await driver.quit();
+      } catch {
+        // the program may already be gone
+      }
+      await stopProcess(child);
+      await rm(root, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * Calls a host command through the real bridge, as js/api.js does. Resolves with
+ * { ok: true, value } or { ok: false, error } (the rejection's message).
+ */
+export function callHost(driver, cmd, args) {
+  return driver.executeAsyncScript(
+    `const [cmd, args, done] = arguments;
+     window.webkit.messageHandlers.tovek.postMessage(args === null ? { cmd } : { cmd, args })
+       .then((value) => done({ ok: true, value }),
+             (e) => done({ ok: false, error: String(e && e.message !== undefined ? e.message : e) }));`,
+    cmd,
+    args ?? null,
+  );
+}
+
+/** Calls a shell facility ({ op: 'showWindow' | 'pickZip' | 'openUrl', ... }); same result form. */
+export function callShell(driver, message) {
+  return driver.executeAsyncScript(
+    `const [message, done] = arguments;
+     window.webkit.messageHandlers.tovekShell.postMessage(message)
+       .then((value) => done({ ok: true, value }),
+             (e) => done({ ok: false, error: String(e && e.message !== undefined ? e.message : e) }));`,
+    message,
+  );
+}
