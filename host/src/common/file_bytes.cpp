@@ -27,6 +27,12 @@ std::expected<void, std::string> append_all(int fd, std::string& out) {
 
 }  // namespace
 
+bool metadata_readable(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  return !ec && status.type() != std::filesystem::file_type::not_found;
+}
+
 std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));

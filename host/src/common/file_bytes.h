@@ -6,6 +6,9 @@
 
 namespace tovek {
 
+// True when the file's metadata can be read: it exists and its folder can be reached.
+bool metadata_readable(const std::filesystem::path& file);
+
 // The whole content of a file; the error is the operating system's text.
 std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& file);
 

@@ -33,12 +33,6 @@ struct LoadedStatus {
   std::optional<std::string> unsaved_copy_error;
 };
 
-bool metadata_readable(const fs::path& file) {
-  std::error_code ec;
-  const auto status = fs::status(file, ec);
-  return !ec && status.type() != fs::file_type::not_found;
-}
-
 fs::path sibling_copy(const fs::path& data_dir, const char* kind) {
   return data_dir / "data" / (std::string("status.") + kind + "-" + file_stamp() + ".json");
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "common/path_text.h"
 #include "library/list_files.h"
 #include "library/read_json_object.h"
@@ -181,12 +182,6 @@ Json empty_library(const fs::path& data_dir) {
           {"sentenceCount", 0},
           {"missingAudio", 0},
           {"missingImages", 0}};
-}
-
-bool metadata_readable(const fs::path& file) {
-  std::error_code ec;
-  const auto status = fs::status(file, ec);
-  return !ec && status.type() != fs::file_type::not_found;
 }
 
 }  // namespace
