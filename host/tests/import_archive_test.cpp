@@ -236,6 +236,7 @@ TEST_F(ImportArchiveTest, ReportsProgressBeforeEachItemAndOnceAtTheEnd) {
 TEST_F(ImportArchiveTest, LaterContentFileWinsAndByteOrderMarksAreSkipped) {
   const auto summary = run(archive({
       {.name = "old/data/toc.json", .data = R"({"Unit07": {}})"},
+      {.name = "new/data/TOC.JSON", .data = R"({"Unit06": {}})"},  // the same name twice
       {.name = "new/data/TOC.JSON", .data = "\xEF\xBB\xBF\xEF\xBB\xBF{\"Unit08\": {}}"},
       {.name = "new/data/units.json", .data = R"({"Unit08": []})"},
   }));

@@ -25,8 +25,9 @@ std::expected<ScanResult, std::string> scan_archive(const ZipReader& zip) {
   ScanResult scan;
   const auto count = zip.entry_count();
   for (std::uint64_t index = 0; index < count; ++index) {
-    if (auto opened = zip.check_entry(index); !opened)
+    if (auto opened = zip.check_entry(index); !opened) {
       return std::unexpected(damaged(opened.error()));
+    }
     const auto raw = zip.raw_name(index);
     if (is_folder_entry(raw)) continue;
     auto name = valid_utf8(raw);
