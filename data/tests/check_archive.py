@@ -8,6 +8,7 @@ check_archive.py ARCHIVE MEDIA_FOLDER TOVEK_CLI
 - the content files hold the sources in the program's JSON writing style;
 - tovek-cli imports the archive into an empty data folder, after which the library is complete.
 """
+import hashlib
 import json
 import os
 import struct
@@ -34,6 +35,11 @@ def archive_entries():
         return {info.filename: archive.read(info) for info in archive.infolist()}
 
 
+def digest(data):
+    """Compared instead of the bytes themselves, so a failure prints two short lines."""
+    return hashlib.sha256(data).hexdigest()
+
+
 def run_cli(data_dir, command, args=None):
     argv = [str(CLI), command] + ([json.dumps(args)] if args is not None else [])
     done = subprocess.run(argv, env={**os.environ, "TOVEK_DATA_DIR": str(data_dir)},
@@ -46,7 +52,7 @@ def run_cli(data_dir, command, args=None):
 class Rebuild(unittest.TestCase):
     def test_packing_again_gives_the_same_bytes(self):
         entries = pack_archive.archive_entries(UNITS, MEDIA)
-        self.assertEqual(pack_archive.archive_bytes(entries), ARCHIVE.read_bytes())
+        self.assertEqual(digest(pack_archive.archive_bytes(entries)), digest(ARCHIVE.read_bytes()))
 
     def test_recording_again_gives_the_same_bytes(self):
         entries = archive_entries()
@@ -57,7 +63,7 @@ class Rebuild(unittest.TestCase):
                 text.write_text(unit.sentences[number - 1][1] + "\n", encoding="utf-8")
                 recording = Path(work, "sentence.mp3")
                 subprocess.run([DATA / "tools" / "speak-sentence", text, recording], check=True)
-                self.assertEqual(recording.read_bytes(), entries[f"mp3/{unit.key}_{number}.mp3"])
+                self.assertEqual(digest(recording.read_bytes()), digest(entries[f"mp3/{unit.key}_{number}.mp3"]))
 
     def test_drawing_again_gives_the_same_bytes(self):
         unit = UNITS[-1]
@@ -66,7 +72,7 @@ class Rebuild(unittest.TestCase):
             svg, picture = Path(work, "sheet.svg"), Path(work, "sheet.png")
             svg.write_text(draw_sheet.draw(unit, template), encoding="utf-8")
             subprocess.run(["rsvg-convert", svg, "-o", picture], check=True)
-            self.assertEqual(picture.read_bytes(), archive_entries()[f"images/{unit.key}.png"])
+            self.assertEqual(digest(picture.read_bytes()), digest(archive_entries()[f"images/{unit.key}.png"]))
 
     def test_entries_are_sorted_with_one_fixed_time(self):
         with zipfile.ZipFile(ARCHIVE) as archive:

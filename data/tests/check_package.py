@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Builds the Debian package and checks it: check_package.py BUILD_FOLDER
+
+The package is inspected with dpkg-deb, unpacked into a scratch root with dpkg -x, and the unpacked
+launcher is started (under Xvfb, with a private session bus and an empty data folder) to see the
+program come up and install the shipped learning data from the archive beside it.
+"""
+import hashlib
+import json
+import os
+import signal
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+BUILD = Path(sys.argv[1]).resolve()
+APP_ID = "kr.tovek.English"
+START_TIMEOUT = 90  # seconds for the first start, which installs the learning data
+
+
+def run(*argv, **options):
+    return subprocess.run([str(arg) for arg in argv], check=True, capture_output=True, text=True, **options).stdout
+
+
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = Path(tempfile.mkdtemp(prefix="tovek-package-"))
+        run("cpack", "--config", BUILD / "CPackConfig.cmake", "-G", "DEB", "-B", cls.work)
+        (cls.deb,) = cls.work.glob("*.deb")
+        cls.root = cls.work / "root"
+        run("dpkg", "-x", cls.deb, cls.root)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def field(self, name):
+        return run("dpkg-deb", "-f", self.deb, name).strip()
+
+    def test_control_fields(self):
+        self.assertEqual(self.field("Package"), "tovek-english")
+        self.assertEqual(self.field("Architecture"), run("dpkg", "--print-architecture").strip())
+        depends = self.field("Depends")
+        for package in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libzip4", "gstreamer1.0-plugins-good", "fonts-nanum"):
+            self.assertIn(package, depends)
+
+    def test_files_lie_where_the_desktop_looks_for_them(self):
+        listed = run("dpkg-deb", "-c", self.deb)
+        for path in ("./usr/bin/tovek-english", "./usr/lib/tovek-english/tovek-english",
+                     "./usr/lib/tovek-english/TovekData.zip", f"./usr/share/applications/{APP_ID}.desktop",
+                     f"./usr/share/metainfo/{APP_ID}.metainfo.xml",
+                     f"./usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+                     f"./usr/share/icons/hicolor/256x256/apps/{APP_ID}.png"):
+            with self.subTest(path=path):
+                self.assertIn(f" {path}\n", listed)
+
+    def test_shipped_archive_is_the_built_one(self):
+        packaged = self.root / "usr/lib/tovek-english/TovekData.zip"
+        built = BUILD / "TovekData.zip"
+        self.assertEqual(hashlib.sha256(packaged.read_bytes()).hexdigest(), hashlib.sha256(built.read_bytes()).hexdigest())
+
+    def test_desktop_entry_names_the_launcher_and_icon(self):
+        entry = dict(line.split("=", 1) for line in
+                     (self.root / f"usr/share/applications/{APP_ID}.desktop").read_text(encoding="utf-8").splitlines()
+                     if "=" in line)
+        self.assertTrue(os.access(self.root / "usr/bin" / entry["Exec"].split()[0], os.X_OK))
+        self.assertEqual(entry["Icon"], APP_ID)
+
+    def test_every_library_of_the_program_resolves(self):
+        linked = run("ldd", self.root / "usr/lib/tovek-english/tovek-english")
+        self.assertNotIn("not found", linked)
+
+    def test_launcher_starts_the_program_which_installs_the_shipped_data(self):
+        if not shutil.which("xvfb-run") or not shutil.which("dbus-run-session"):
+            self.skipTest("xvfb-run and dbus-run-session are needed to start the program")
+        data_dir = self.work / "user-data"
+        env = {**os.environ, "TOVEK_DATA_DIR": str(data_dir), "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+               "GST_PLUGIN_FEATURE_RANK": "fakeaudiosink:MAX"}
+        program = subprocess.Popen(["xvfb-run", "-a", "dbus-run-session", "--", self.root / "usr/bin/tovek-english"],
+                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            marker = data_dir / "data" / ".bundle"
+            deadline = time.monotonic() + START_TIMEOUT
+            while not marker.exists() and program.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.5)
+            self.assertIsNone(program.poll(), f"the program ended early: {program.stderr.read().decode()[-2000:]}")
+            self.assertTrue(marker.exists(), "the shipped data was not installed on the first start")
+        finally:
+            os.killpg(program.pid, signal.SIGTERM)
+            program.wait(timeout=30)
+        toc = json.loads((data_dir / "data" / "toc.json").read_text(encoding="utf-8"))
+        self.assertEqual(len(toc), 12)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
