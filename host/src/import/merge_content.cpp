@@ -32,8 +32,7 @@ std::expected<Json, std::string> set_aside(const std::filesystem::path& file,
 }
 
 std::expected<Json, std::string> starting_object(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return Json::object();
+  if (!metadata_readable(file)) return Json::object();
   auto object = read_json_object(file);
   if (!object) return set_aside(file, object.error());
   return object;

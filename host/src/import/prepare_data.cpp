@@ -17,11 +17,6 @@ std::filesystem::path marker_path(const std::filesystem::path& data_dir) {
   return data_dir / "data" / ".bundle";
 }
 
-bool path_exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
-}
-
 // A marker edited by hand may have gained a line break; only the stamp itself counts.
 bool marker_matches(const std::filesystem::path& data_dir, std::string_view stamp) {
   const auto text = read_file_bytes(marker_path(data_dir));
@@ -29,7 +24,7 @@ bool marker_matches(const std::filesystem::path& data_dir, std::string_view stam
 }
 
 bool already_installed(const std::filesystem::path& data_dir, std::string_view stamp) {
-  return path_exists(data_dir / "data" / "toc.json") && marker_matches(data_dir, stamp);
+  return metadata_readable(data_dir / "data" / "toc.json") && marker_matches(data_dir, stamp);
 }
 
 }  // namespace
