@@ -56,8 +56,8 @@ class Rebuild(unittest.TestCase):
 
     def test_recording_again_gives_the_same_bytes(self):
         entries = archive_entries()
-        # A plain sentence and one with a contraction and a question mark.
-        for unit, number in [(UNITS[0], 1), (UNITS[6], 3)]:
+        # A plain sentence, and one with a contraction and a place name from the added pronunciations.
+        for unit, number in [(UNITS[0], 1), (UNITS[5], 2)]:
             with self.subTest(unit=unit.key, sentence=number), tempfile.TemporaryDirectory() as work:
                 text = Path(work, "sentence.txt")
                 text.write_text(unit.sentences[number - 1][1] + "\n", encoding="utf-8")
