@@ -121,7 +121,8 @@ TEST(HistoryStore, RecordsOfAnotherTypeAreReplacedInTheirPosition) {
 }
 
 TEST(HistoryStore, UnreadableFileIsCopiedAsideAndTreatedAsEmpty) {
-  for (const std::string bytes : {"[1, 2]", "{\"학습결과\": [", "{\"a\": \"\xFF\"}"}) {
+  for (const std::string bytes :
+       {"[1, 2]", "{\"학습결과\": [", "{\"a\": \"\xFF\"}", "{\"a\": 1e400}"}) {
     DataFolder folder;
     folder.status(bytes);
     EXPECT_EQ(get_history(folder.root()), Json::array());

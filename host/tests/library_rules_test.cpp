@@ -146,6 +146,7 @@ TEST_F(ReadJsonObject, FailsWithTheThreeMessages) {
       {"{} {}", path + " 형식이 올바르지 않습니다: ", false},
       {"{\"a\":1} // note", path + " 형식이 올바르지 않습니다: ", false},
       {"", path + " 형식이 올바르지 않습니다: ", false},
+      {"{\"a\": 1e400}", path + " 형식이 올바르지 않습니다: ", false},  // beyond double
       {"{\"a\":\"\xFF\"}", path + " 을(를) 읽을 수 없습니다: ", false},
       {"{} \xC0", path + " 을(를) 읽을 수 없습니다: ", false},  // outside any string too
   };

@@ -68,7 +68,7 @@ std::expected<Json, std::string> parse_args(int argc, char** argv) {
   if (argc < 3) return Json::object();
   try {
     return Json::parse(argv[2]);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {
     // what() starts with the library's "[json.exception.parse_error.N] " tag.
     std::string_view reason = error.what();
     if (const size_t tag_end = reason.find("] "); tag_end != std::string_view::npos) {

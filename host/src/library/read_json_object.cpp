@@ -19,7 +19,7 @@ std::string malformed(const std::filesystem::path& file) {
 }
 
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest is the reason.
-std::string parse_reason(const nlohmann::json::parse_error& error) {
+std::string parse_reason(const nlohmann::json::exception& error) {
   std::string_view text = error.what();
   if (text.starts_with('[')) {
     const size_t end = text.find("] ");
@@ -43,7 +43,8 @@ std::expected<Json, std::string> read_json_object(const std::filesystem::path& f
   Json value;
   try {
     value = Json::parse(text);
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {
+    // Besides syntax errors this catches numbers beyond the double range ("1e400").
     return std::unexpected(path_text(file) + " 형식이 올바르지 않습니다: " + parse_reason(error));
   }
   if (!value.is_object()) return std::unexpected(malformed(file));
