@@ -41,7 +41,8 @@ GtkWidget* caption_bar() {
 }
 
 // Follows the window while it lives and writes what it saw when it goes. Sizes are those of
-// gtk_window_get_size (title bar included), the same measure the restore step feeds back in.
+// gtk_window_get_size (the page area, without the client-side title bar), the same measure
+// gtk_window_set_default_size takes back when the geometry is restored.
 struct GeometryKeeper {
   std::filesystem::path file;
   WindowGeometry seen;
@@ -89,12 +90,10 @@ bool on_some_monitor(GdkDisplay* display, int x, int y) {
   return false;
 }
 
-WindowGeometry initial_geometry(GtkWidget* bar) {
-  int bar_height = 0;
-  gtk_widget_get_preferred_height(bar, nullptr, &bar_height);
+WindowGeometry initial_geometry() {
   WindowGeometry geometry;
   geometry.width = shell_config::kInitialWidth;
-  geometry.height = shell_config::kInitialHeight + bar_height;
+  geometry.height = shell_config::kInitialHeight;
   return geometry;
 }
 
@@ -142,7 +141,7 @@ GtkWindow* create_main_window(GtkApplication* app, WebKitWebView* view,
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
 
-  const auto geometry = load_window_geometry(geometry_file).value_or(initial_geometry(bar));
+  const auto geometry = load_window_geometry(geometry_file).value_or(initial_geometry());
   apply_geometry(GTK_WINDOW(window), geometry);
   keep_geometry(window, geometry_file, geometry);
   return GTK_WINDOW(window);
