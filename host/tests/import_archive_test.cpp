@@ -138,6 +138,21 @@ TEST_F(ImportArchiveTest, CountsUnrecognisedEntriesAsSkippedAndFoldersNowhere) {
   EXPECT_FALSE(fs::exists(folder.data_file("toc.json")));
 }
 
+TEST_F(ImportArchiveTest, HistoryFileIsNeverTouched) {
+  const std::string history = R"({"학습결과": [{"유닛명": "Unit01"}]})";
+  folder.status(history);
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(folder.data_file("status.json"), old_time);
+
+  const auto summary = run(archive({{.name = "data/toc.json", .data = kToc},
+                                    {.name = "data/status.json", .data = R"({"학습결과": []})"}}));
+
+  ASSERT_TRUE(summary) << summary.error();
+  EXPECT_EQ(summary->skipped, 1u);
+  EXPECT_EQ(read_file(folder.data_file("status.json")), history);
+  EXPECT_EQ(fs::last_write_time(folder.data_file("status.json")), old_time);
+}
+
 TEST_F(ImportArchiveTest, NumberedCopyStandsInOnlyWhenNoPlainRecordingExists) {
   const auto summary = run(archive({
       {.name = "data/units.json", .data = "{}"},

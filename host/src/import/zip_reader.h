@@ -24,7 +24,8 @@ struct ZipReadError {
 };
 
 // Read-only access to a ZIP archive through libzip, entries addressed by their index in the
-// central directory. Reasons in errors are libzip's own descriptions.
+// central directory. Reasons in errors are libzip's own descriptions, or a short Korean one where
+// the check is this reader's own (sizes, memory).
 class ZipReader {
  public:
   static std::expected<ZipReader, ZipOpenError> open(const std::filesystem::path& archive);
