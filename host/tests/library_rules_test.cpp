@@ -162,6 +162,20 @@ TEST_F(ReadJsonObject, FailsWithTheThreeMessages) {
   }
 }
 
+TEST_F(ReadJsonObject, RefusesNestingTooDeepToConvertSafely) {
+  const auto nested = [](int depth) {
+    return "{\"a\": " + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  EXPECT_TRUE(read_json_object(file(nested(511))));  // 512 levels with the outer object
+  EXPECT_FALSE(read_json_object(file(nested(512))));
+  // Brackets inside strings are text, not nesting.
+  EXPECT_TRUE(read_json_object(file("{\"a\": \"" + std::string(1000, '[') + "\\\"\"}")));
+  const auto deep = read_json_object(file(nested(200000)));
+  ASSERT_FALSE(deep);
+  EXPECT_TRUE(deep.error().starts_with((dir_.path() / "toc.json").string() +
+                                       " 형식이 올바르지 않습니다: "));
+}
+
 TEST_F(ReadJsonObject, ParseFailureNamesThePosition) {
   const auto read = read_json_object(file("{\n\"a\": [1,,2]}"));
   ASSERT_FALSE(read);

@@ -10,6 +10,36 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Writing and converting values recurses once per level, so a file of a few hundred kilobytes of
+// "[" would overflow the stack. Real content files nest four levels deep.
+constexpr int kMaxNesting = 512;
+
+// True when arrays and objects in `text` nest deeper than kMaxNesting (brackets inside strings
+// do not count).
+bool nested_too_deep(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 std::string unreadable(const std::filesystem::path& file, const std::string& reason) {
   return path_text(file) + " 을(를) 읽을 수 없습니다: " + reason;
 }
@@ -40,6 +70,10 @@ std::expected<Json, std::string> read_json_object(const std::filesystem::path& f
   }
   std::string_view text = *bytes;
   while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (nested_too_deep(text)) {
+    return std::unexpected(path_text(file) + " 형식이 올바르지 않습니다: 배열과 객체가 " +
+                           std::to_string(kMaxNesting) + "단계보다 깊게 중첩되어 있습니다");
+  }
   Json value;
   try {
     value = Json::parse(text);
