@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -248,6 +249,15 @@ TEST_F(ImportArchiveTest, ReportsProgressBeforeEachItemAndOnceAtTheEnd) {
   EXPECT_EQ(events, (Events{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
+TEST_F(ImportArchiveTest, ProgressSinkThatFailsDoesNotStopTheImport) {
+  const auto summary = import_archive(
+      folder.root(), archive({{.name = "data/toc.json", .data = kToc}}),
+      [](std::size_t, std::size_t) { throw std::runtime_error("the page is gone"); });
+
+  ASSERT_TRUE(summary) << summary.error();
+  EXPECT_EQ(summary->units_added, 2u);
+}
+
 TEST_F(ImportArchiveTest, LaterContentFileWinsAndByteOrderMarksAreSkipped) {
   const auto summary = run(archive({
       {.name = "old/data/toc.json", .data = R"({"Unit07": {}})"},
@@ -345,6 +355,7 @@ class ImportFailureTest : public ImportArchiveTest {
 TEST_F(ImportFailureTest, ProblemsFoundBeforeCopyingLeaveTheFolderUnchanged) {
   TempDir elsewhere;
   testing::write_not_a_zip(elsewhere.path() / "notes.zip");
+  testing::write_file(elsewhere.path() / "empty.zip", "");
   fs::create_directories(elsewhere.path() / "folder.zip");
   const std::string not_learning_data =
       "학습 데이터 형식의 ZIP 파일이 아닙니다.\n(data/toc.json, data/units.json 이 필요합니다)";
@@ -363,6 +374,7 @@ TEST_F(ImportFailureTest, ProblemsFoundBeforeCopyingLeaveTheFolderUnchanged) {
       {elsewhere.path() / "missing.zip", "파일을 열 수 없습니다: No such file or directory", true},
       {elsewhere.path() / "folder.zip", "파일을 열 수 없습니다: Is a directory", true},
       {elsewhere.path() / "notes.zip", "유효한 ZIP 파일이 아닙니다.", true},
+      {elsewhere.path() / "empty.zip", "유효한 ZIP 파일이 아닙니다.", true},
       {archive({}), not_learning_data, true},
       {archive({{.name = "toc.json", .data = kToc},
                 {.name = "units.json", .data = kUnits},
