@@ -17,8 +17,8 @@ std::string ascii_lower(std::string_view text) {
   return lower;
 }
 
-// "\" counts as a separator: archives made on Windows by some tools store it.
-// Empty parts vanish, so leading, trailing and doubled separators do not matter.
+// "\" counts as a separator because some Windows tools store it. Empty parts vanish, so leading,
+// trailing and doubled separators do not matter.
 std::vector<std::string> path_parts(std::string_view name) {
   std::vector<std::string> parts(1);
   for (const char c : name) {

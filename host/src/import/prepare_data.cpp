@@ -50,7 +50,7 @@ std::string install_stamp(const std::filesystem::path& archive) {
 std::expected<Json, std::string> prepare_data(const std::filesystem::path& data_dir,
                                               const std::filesystem::path& program,
                                               const ImportProgress& progress) {
-  if (program.empty() || !program.has_parent_path()) return Json(nullptr);
+  if (!program.has_parent_path()) return Json(nullptr);
   const auto archive = find_shipped_archive(program);
   if (!archive) return Json(nullptr);
   const auto stamp = install_stamp(*archive);
