@@ -4,6 +4,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -35,8 +36,14 @@ class TerminalServices final : public tovek::HostServices {
     if (ec) return std::unexpected(ec.message());
     char program[] = "xdg-open";
     char* argv[] = {program, const_cast<char*>(target.c_str()), nullptr};
+    // Whatever the opener or the file manager prints goes to stderr: stdout carries only the
+    // one line of JSON that callers parse.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     pid_t child = 0;
-    const int spawned = ::posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
+    const int spawned = ::posix_spawnp(&child, program, &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return std::unexpected(std::string("xdg-open: ") + std::strerror(spawned));
     return wait_for(child);
   }
