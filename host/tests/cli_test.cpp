@@ -1,0 +1,115 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "common/json.h"
+#include "support/data_folder.h"
+#include "support/zip_builder.h"
+
+extern char** environ;
+
+namespace tovek {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DataFolder;
+using testing::read_file;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The build puts tovek-cli at the top of the build folder, three levels above this test.
+fs::path cli_path() {
+  return fs::read_symlink("/proc/self/exe").parent_path() / "../../tovek-cli";
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(cli_path())) GTEST_SKIP() << "tovek-cli is not built";
+  }
+
+  Outcome run(std::vector<std::string> words) {
+    const auto out = output_.path() / "out";
+    const auto err = output_.path() / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string program = cli_path().string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::setenv("TOVEK_DATA_DIR", folder_.root().c_str(), 1);
+    pid_t child = 0;
+    Outcome outcome;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = read_file(out);
+    outcome.err = read_file(err);
+    return outcome;
+  }
+
+  DataFolder folder_;
+  testing::TempDir output_;
+};
+
+TEST_F(Cli, PrintsTheResultAsOneJsonLine) {
+  folder_.toc(R"({"unit1": {"제목": "인사"}})").units(R"({"Unit01": [{"안녕": "Hi"}]})");
+  const auto library = run({"get_library"});
+  EXPECT_EQ(library.status, 0);
+  EXPECT_EQ(library.err, "");
+  EXPECT_EQ(library.out, R"({"units":[{"id":"Unit01","title":"인사","video":"","image":null,)"
+                         R"("sentences":[{"ko":"안녕","en":"Hi","audio":null}]}],"dataDir":")" +
+                             folder_.root().string() +
+                             R"(","sentenceCount":1,"missingAudio":1,"missingImages":1})"
+                             "\n");
+  const auto saved = run({"save_result", R"({"result": {"unit": "Unit01", "total": 2,
+      "wrong": 1, "durationSecs": 1.5}})"});
+  EXPECT_EQ(saved.status, 0);
+  EXPECT_EQ(Json::parse(saved.out)["정답률"], "50.00%");
+}
+
+TEST_F(Cli, RejectionsGoToStderrWithStatusOne) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"import_data"},
+       "invalid args `path` for command `import_data`: command import_data missing required key "
+       "path\n"},
+      {{"nope"}, "알 수 없는 명령입니다: nope\n"},
+      {{"get_library", "{"}, ""},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = run(c.words);
+    EXPECT_EQ(outcome.status, 1) << c.words[0];
+    EXPECT_EQ(outcome.out, "");
+    if (!c.err.empty()) {
+      EXPECT_EQ(outcome.err, c.err);
+    }
+  }
+  EXPECT_EQ(run({}).status, 2);  // usage
+}
+
+TEST_F(Cli, ImportProgressLinesGoToStderr) {
+  const auto archive = output_.path() / "in.zip";
+  testing::write_zip(archive, {{.name = "data/toc.json", .data = R"({"Unit01": {}})"}});
+  const auto outcome = run({"import_data", Json{{"path", archive.string()}}.dump()});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(Json::parse(outcome.out)["unitsAdded"], 1);
+  EXPECT_TRUE(outcome.err.starts_with("import-progress {\"done\":0,\"total\":")) << outcome.err;
+  EXPECT_TRUE(outcome.err.ends_with("}\n"));
+}
+
+}  // namespace
+}  // namespace tovek
