@@ -318,3 +318,37 @@ test('a data folder that cannot be created stops the start with the fatal messag
   assert.match(start.stderrText, /Tovek English 실행 중 오류가 발생했습니다: .+/);
   assert.equal(existsSync(path.join(root, 'xdg-config/kr.tovek.English/window.json')), false);
 });
+
+async function dialogWindow() {
+  try {
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '학습 데이터 ZIP 파일 선택']);
+    return stdout.split('\n').filter(Boolean)[0] ?? null;
+  } catch {
+    return null;
+  }
+}
+
+async function answerDialog(keys) {
+  const dialog = await waitFor(dialogWindow, 'the archive dialog');
+  await run('xdotool', ['windowfocus', '--sync', dialog]);
+  for (const key of keys) {
+    await run('xdotool', key);
+    await sleep(300); // the chooser completes typed locations asynchronously
+  }
+  await waitFor(async () => !(await dialogWindow()), 'the dialog to close');
+}
+
+test('pickZip asks for one archive and answers with its path, or null when cancelled', async (t) => {
+  const archive = makeZip(writeDataFolder(path.join(tempDir(), 'picked'), { units: UNITS.slice(0, 1) }));
+  const app = await startApp();
+  t.after(() => app.quit());
+  await callShell(app.driver, { op: 'showWindow' });
+
+  const cancelled = callShell(app.driver, { op: 'pickZip' });
+  await answerDialog([['key', 'Escape']]);
+  assert.deepEqual(await cancelled, { ok: true, value: null });
+
+  const chosen = callShell(app.driver, { op: 'pickZip' });
+  await answerDialog([['key', 'ctrl+l'], ['type', '--delay', '20', archive], ['key', 'Return']]);
+  assert.deepEqual(await chosen, { ok: true, value: archive });
+});

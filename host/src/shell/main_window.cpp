@@ -32,6 +32,14 @@ void apply_theme(GtkWidget* window) {
   gtk_style_context_add_class(gtk_widget_get_style_context(window), "tovek-main");
 }
 
+// Without the logo among the page files the window keeps the desktop's default icon.
+void set_icon(GtkWindow* window) {
+  if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(shell_config::kIconResource, nullptr)) {
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
+}
+
 GtkWidget* caption_bar() {
   GtkWidget* bar = gtk_header_bar_new();
   gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
@@ -127,6 +135,7 @@ GtkWindow* create_main_window(GtkApplication* app, WebKitWebView* view,
   GtkWidget* window = gtk_application_window_new(app);
   apply_theme(window);
   gtk_window_set_title(GTK_WINDOW(window), shell_config::kInitialTitle);
+  set_icon(GTK_WINDOW(window));
   GtkWidget* bar = caption_bar();
   gtk_window_set_titlebar(GTK_WINDOW(window), bar);
 

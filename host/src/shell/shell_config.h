@@ -15,6 +15,8 @@ inline constexpr const char* kApplicationId = "kr.tovek.English";
 inline constexpr const char* kAutomationName = "tovek-english";
 
 inline constexpr const char* kInitialTitle = "Tovek English";
+// The window icon: the page's logo, from the embedded page files.
+inline constexpr const char* kIconResource = "/app/assets/logo.png";
 inline constexpr int kInitialWidth = 1280;
 inline constexpr int kInitialHeight = 800;
 inline constexpr int kMinimumWidth = 980;
