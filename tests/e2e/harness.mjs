@@ -127,6 +127,7 @@ export async function startApp({ dataDir, env = {} } = {}) {
     await driver.manage().setTimeouts({ script: 60000 });
     await waitForPage(driver);
   } catch (error) {
+    await driver?.quit().catch(() => {});
     await stopProcess(child);
     throw error;
   }
