@@ -224,6 +224,15 @@ test('the window opens at 1280x800, cannot shrink below 980x620 and remembers it
   await callShell(first.driver, { op: 'showWindow' });
   assert.deepEqual(await first.driver.executeScript(inner), [1280, 800]);
 
+  // Real key presses reach the page as soon as the window shows, not the title bar.
+  await first.driver.executeScript(`window.__keys = [];
+    addEventListener('keydown', (e) => window.__keys.push(e.key), true);`);
+  const [shown] = await waitFor(someVisibleWindows, 'the window');
+  await run('xdotool', ['windowfocus', '--sync', shown]);
+  await run('xdotool', ['key', 'k', 'Return']);
+  await waitFor(() => first.driver.executeScript('return window.__keys.length >= 2'), 'the keys');
+  assert.deepEqual(await first.driver.executeScript('return window.__keys'), ['k', 'Enter']);
+
   const window = first.driver.manage().window();
   await window.setRect({ width: 400, height: 300 });
   await sleep(300);

@@ -149,6 +149,8 @@ GtkWindow* create_main_window(GtkApplication* app, WebKitWebView* view,
   gtk_drag_dest_unset(GTK_WIDGET(view));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
+  // Keys go to the page from the first moment, never to the title bar's buttons.
+  gtk_window_set_focus(GTK_WINDOW(window), GTK_WIDGET(view));
 
   const auto geometry = load_window_geometry(geometry_file).value_or(initial_geometry());
   apply_geometry(GTK_WINDOW(window), geometry);

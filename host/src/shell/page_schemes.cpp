@@ -3,6 +3,7 @@
 #include <gio/gunixinputstream.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
