@@ -337,14 +337,23 @@ async function dialogWindow() {
   }
 }
 
-async function answerDialog(keys) {
+// Focuses the dialog, sends `typed` keys, then presses `closingKey` until the dialog is gone:
+// the chooser completes a typed location asynchronously and may swallow an early Return.
+async function answerDialog(typed, closingKey) {
   const dialog = await waitFor(dialogWindow, 'the archive dialog');
   await run('xdotool', ['windowfocus', '--sync', dialog]);
-  for (const key of keys) {
-    await run('xdotool', key);
-    await sleep(300); // the chooser completes typed locations asynchronously
+  for (const keys of typed) await run('xdotool', keys);
+  for (let attempt = 0; attempt < 5; attempt += 1) {
+    await sleep(300);
+    await run('xdotool', ['key', closingKey]);
+    try {
+      await waitFor(async () => !(await dialogWindow()), 'the dialog to close', 3000);
+      return;
+    } catch {
+      // still open: press again
+    }
   }
-  await waitFor(async () => !(await dialogWindow()), 'the dialog to close');
+  throw new Error('the archive dialog stayed open');
 }
 
 test('pickZip asks for one archive and answers with its path, or null when cancelled', async (t) => {
@@ -354,10 +363,10 @@ test('pickZip asks for one archive and answers with its path, or null when cance
   await callShell(app.driver, { op: 'showWindow' });
 
   const cancelled = callShell(app.driver, { op: 'pickZip' });
-  await answerDialog([['key', 'Escape']]);
+  await answerDialog([], 'Escape');
   assert.deepEqual(await cancelled, { ok: true, value: null });
 
   const chosen = callShell(app.driver, { op: 'pickZip' });
-  await answerDialog([['key', 'ctrl+l'], ['type', '--delay', '20', archive], ['key', 'Return']]);
+  await answerDialog([['key', 'ctrl+l'], ['type', '--delay', '20', archive]], 'Return');
   assert.deepEqual(await chosen, { ok: true, value: archive });
 });

@@ -73,6 +73,8 @@ class GtkShell final : public Shell {
  private:
   void build();
   WebKitWebView* create_view();
+  // Calls are taken only while the view shows the page's own origin. Other frames cannot carry
+  // them: the content policy allows no frames and the navigation policy no foreign document.
   bool from_own_page() const { return is_page_uri(webkit_web_view_get_uri(view_)); }
   void handle_facility(const Json& message, PageReply reply);
   void enable_automation();
