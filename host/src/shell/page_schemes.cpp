@@ -34,11 +34,13 @@ SoupMessageHeaders* page_headers(const char* content_type) {
   return headers;
 }
 
-// The page may fetch() local files (the sound player turns them into blob: addresses).
+// The page may fetch() local files (the sound player turns them into blob: addresses). An
+// import replaces pictures and recordings under the same names, so nothing is kept in a cache.
 SoupMessageHeaders* file_headers(const char* content_type) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", shell_config::kPageOrigin);
   soup_message_headers_append(headers, "Content-Type", content_type);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
   return headers;
 }
 
