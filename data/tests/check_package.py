@@ -5,6 +5,7 @@ The package is inspected with dpkg-deb, unpacked into a scratch root with dpkg -
 launcher is started (under Xvfb, with a private session bus and an empty data folder) to see the
 program come up and install the shipped learning data from the archive beside it.
 """
+import contextlib
 import hashlib
 import json
 import os
@@ -79,20 +80,25 @@ class Package(unittest.TestCase):
         if not shutil.which("xvfb-run") or not shutil.which("dbus-run-session"):
             self.skipTest("xvfb-run and dbus-run-session are needed to start the program")
         data_dir = self.work / "user-data"
+        log_path = self.work / "program.log"
         env = {**os.environ, "TOVEK_DATA_DIR": str(data_dir), "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
                "GST_PLUGIN_FEATURE_RANK": "fakeaudiosink:MAX"}
-        program = subprocess.Popen(["xvfb-run", "-a", "dbus-run-session", "--", self.root / "usr/bin/tovek-english"],
-                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+        with open(log_path, "wb") as log:
+            program = subprocess.Popen(["xvfb-run", "-a", "dbus-run-session", "--", self.root / "usr/bin/tovek-english"],
+                                       env=env, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
         try:
             marker = data_dir / "data" / ".bundle"
             deadline = time.monotonic() + START_TIMEOUT
             while not marker.exists() and program.poll() is None and time.monotonic() < deadline:
                 time.sleep(0.5)
-            self.assertIsNone(program.poll(), f"the program ended early: {program.stderr.read().decode()[-2000:]}")
-            self.assertTrue(marker.exists(), "the shipped data was not installed on the first start")
+            ended = program.poll() is not None
         finally:
-            os.killpg(program.pid, signal.SIGTERM)
+            # The program, Xvfb and the session bus share the process group started above.
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(program.pid, signal.SIGTERM)
             program.wait(timeout=30)
+        self.assertFalse(ended, "the program ended early: " + log_path.read_text(errors="replace")[-2000:])
+        self.assertTrue(marker.exists(), "the shipped data was not installed on the first start")
         toc = json.loads((data_dir / "data" / "toc.json").read_text(encoding="utf-8"))
         self.assertEqual(len(toc), 12)
 
