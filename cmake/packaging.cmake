@@ -41,12 +41,14 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
-# Library dependencies are listed by hand (at the Debian 12 versions the program is built against)
-# because dpkg-shlibdeps comes with dpkg-dev, which a machine set up for building alone lacks.
-# The last three are needed at run time only: MP3 playback, Hangul glyphs, opening links.
+# Library dependencies are listed by hand, as dpkg-shlibdeps reports them for the program on
+# Debian 12, because dpkg-shlibdeps comes with dpkg-dev, which a machine set up for building alone
+# lacks (the package check compares the two where it can). The last three are needed at run time
+# only: MP3 playback, Hangul glyphs, opening links and folders.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.36), libstdc++6 (>= 12), libglib2.0-0 (>= 2.74), libgtk-3-0 (>= 3.24), \
-libwebkit2gtk-4.1-0 (>= 2.40), libzip4 (>= 1.7), gstreamer1.0-plugins-good, fonts-nanum, xdg-utils")
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libgdk-pixbuf-2.0-0 (>= 2.25.2), libglib2.0-0 (>= 2.33.14), \
+libgtk-3-0 (>= 3.21.4), libjavascriptcoregtk-4.1-0, libsoup-3.0-0, libstdc++6 (>= 11), \
+libwebkit2gtk-4.1-0 (>= 2.39.90), libzip4 (>= 1.0), gstreamer1.0-plugins-good, fonts-nanum, xdg-utils")
 include(CPack)
 
 # Builds the package and checks what it installs, including a start of the unpacked program.

@@ -50,6 +50,17 @@ class Package(unittest.TestCase):
         for package in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libzip4", "gstreamer1.0-plugins-good", "fonts-nanum"):
             self.assertIn(package, depends)
 
+    def test_every_linked_library_is_a_dependency(self):
+        if not shutil.which("dpkg-shlibdeps"):
+            self.skipTest("dpkg-shlibdeps (dpkg-dev) lists the libraries the program links")
+        scratch = self.work / "shlibdeps"
+        (scratch / "debian").mkdir(parents=True)
+        (scratch / "debian" / "control").write_text("Source: scratch\n\nPackage: scratch\nArchitecture: any\n")
+        found = run("dpkg-shlibdeps", "-O", self.root / "usr/lib/tovek-english/tovek-english", cwd=scratch)
+        needed = {entry.split()[0] for entry in found.split("=", 1)[1].split(",")}
+        declared = {entry.split()[0] for entry in self.field("Depends").split(",")}
+        self.assertEqual(needed - declared, set())
+
     def test_files_lie_where_the_desktop_looks_for_them(self):
         listed = run("dpkg-deb", "-c", self.deb)
         for path in ("./usr/bin/tovek-english", "./usr/lib/tovek-english/tovek-english",
