@@ -1,7 +1,7 @@
 // Starts the real program under WebKitWebDriver and hands tests a WebDriver session on it.
 // Each app gets its own driver process, data folder and XDG folders, so tests never share state.
 import { spawn } from 'node:child_process';
-import { openSync, closeSync, mkdirSync, writeFileSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
@@ -16,12 +16,20 @@ export const PAGE_URL = 'app://main/index.html';
 
 const DRIVER_START_MS = 15000;
 const PAGE_LOAD_MS = 20000;
+const QUIT_MS = 10000;
 
 const runningDrivers = new Set();
 // A test that dies half-way must not leave its driver (and through it the program) running.
 process.on('exit', () => {
-  for (const child of runningDrivers) child.kill('SIGKILL');
+  for (const child of runningDrivers) {
+    killPrograms(child.pid);
+    child.kill('SIGKILL');
+  }
 });
+// The test runner ends a file that overruns its time with a signal; clean up then too.
+for (const [signal, code] of [['SIGTERM', 143], ['SIGINT', 130]]) {
+  process.once(signal, () => process.exit(code));
+}
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -69,6 +77,35 @@ function appEnvironment(root, dataDir, env) {
   return merged;
 }
 
+// The program runs as a child of its driver; a driver killed first would leave it orphaned.
+function programPids(driverPid) {
+  try {
+    const tasks = readdirSync(`/proc/${driverPid}/task`);
+    return tasks.flatMap((task) =>
+      readFileSync(`/proc/${driverPid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number),
+    );
+  } catch {
+    return [];
+  }
+}
+
+function killPrograms(driverPid) {
+  for (const pid of programPids(driverPid)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+
+// Resolves with the promise's outcome, or after `ms` with undefined.
+function within(promise, ms) {
+  let timer;
+  const expired = new Promise((resolve) => (timer = setTimeout(resolve, ms)));
+  return Promise.race([promise.catch(() => {}), expired]).finally(() => clearTimeout(timer));
+}
+
 function stopProcess(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => {
@@ -77,6 +114,7 @@ function stopProcess(child) {
       clearTimeout(timer);
       resolve();
     });
+    killPrograms(child.pid);
     child.kill('SIGTERM');
   });
 }
@@ -95,7 +133,7 @@ export async function waitForPage(driver, timeout = PAGE_LOAD_MS) {
 }
 
 /**
- * Starts the program. Returns { driver, dataDir, env, screenshot(name), quit() }.
+ * Starts the program. Returns { driver, dataDir, env, pid, screenshot(name), quit() }.
  * `dataDir` defaults to a fresh temporary folder; `env` adds to (or with undefined removes from)
  * the program's environment.
  */
@@ -111,6 +149,8 @@ export async function startApp({ dataDir, env = {} } = {}) {
     stdio: ['ignore', log, log],
   });
   closeSync(log);
+  // A test that forgets quit() must not keep its test file from ending.
+  child.unref();
   runningDrivers.add(child);
   child.once('exit', () => runningDrivers.delete(child));
 
@@ -127,7 +167,7 @@ export async function startApp({ dataDir, env = {} } = {}) {
     await driver.manage().setTimeouts({ script: 60000 });
     await waitForPage(driver);
   } catch (error) {
-    await driver?.quit().catch(() => {});
+    if (driver) await within(driver.quit(), QUIT_MS);
     await stopProcess(child);
     throw error;
   }
@@ -136,16 +176,17 @@ export async function startApp({ dataDir, env = {} } = {}) {
     driver,
     dataDir: data,
     env: environment,
+    /** The program's process id (e.g. to find its window with xdotool --pid). */
+    get pid() {
+      return programPids(child.pid)[0];
+    },
     async screenshot(name) {
       const png = await driver.takeScreenshot();
       writeFileSync(path.join(OUT_DIR, `${name}.png`), png, 'base64');
     },
     async quit() {
-      try {
-        await driver.quit();
-      } catch {
-        // the program may already be gone
-      }
+      // Ending the session closes the program; one that does not close in time is killed.
+      await within(driver.quit(), QUIT_MS);
       await stopProcess(child);
       await rm(root, { recursive: true, force: true });
     },

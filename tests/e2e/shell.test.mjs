@@ -227,7 +227,7 @@ test('the window opens at 1280x800, cannot shrink below 980x620 and remembers it
   // Real key presses reach the page as soon as the window shows, not the title bar.
   await first.driver.executeScript(`window.__keys = [];
     addEventListener('keydown', (e) => window.__keys.push(e.key), true);`);
-  const [shown] = await waitFor(someVisibleWindows, 'the window');
+  const [shown] = await waitFor(() => someVisibleWindows(first.pid), 'the window');
   await run('xdotool', ['windowfocus', '--sync', shown]);
   await run('xdotool', ['key', 'k', 'Return']);
   await waitFor(() => first.driver.executeScript('return window.__keys.length >= 2'), 'the keys');
@@ -257,18 +257,21 @@ test('the window opens at 1280x800, cannot shrink below 980x620 and remembers it
   );
 });
 
-async function visibleWindows() {
+// The program's visible windows that carry the set-up step's title (which also shows that it
+// replaced the initial one). Other programs on the display do not count.
+async function visibleWindows(pid) {
   try {
-    // Matching the set-up step's title also shows that it replaced the initial one.
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Tovek English V2']);
+    const { stdout } = await run('xdotool', [
+      'search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Tovek English V2',
+    ]);
     return stdout.split('\n').filter(Boolean);
   } catch {
     return []; // xdotool exits 1 when nothing matches
   }
 }
 
-async function someVisibleWindows() {
-  const windows = await visibleWindows();
+async function someVisibleWindows(pid) {
+  const windows = await visibleWindows(pid);
   return windows.length > 0 ? windows : null;
 }
 
@@ -305,15 +308,18 @@ test('a second start brings the running window forward instead of opening anothe
   const env = plainEnv(tempDir());
   const firstStart = launch(env);
   t.after(() => firstStart.kill('SIGTERM'));
-  const [windowId] = await waitFor(someVisibleWindows, 'the page to show the window');
+  const [windowId] = await waitFor(() => someVisibleWindows(firstStart.pid), 'the page to show the window');
 
   // Hide it behind the program's back; only the handover may bring it back.
   await run('xdotool', ['windowunmap', '--sync', windowId]);
-  assert.deepEqual(await visibleWindows(), []);
+  assert.deepEqual(await visibleWindows(firstStart.pid), []);
 
   const secondStart = launch(env);
   assert.equal(await secondStart.exited, 0);
-  assert.deepEqual(await waitFor(someVisibleWindows, 'the running window to come back'), [windowId]);
+  assert.deepEqual(
+    await waitFor(() => someVisibleWindows(firstStart.pid), 'the running window to come back'),
+    [windowId],
+  );
   assert.equal(firstStart.exitCode, null, 'the first instance keeps running');
 });
 
@@ -328,9 +334,11 @@ test('a data folder that cannot be created stops the start with the fatal messag
   assert.equal(existsSync(path.join(root, 'xdg-config/kr.tovek.English/window.json')), false);
 });
 
-async function dialogWindow() {
+async function dialogWindow(pid) {
   try {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '학습 데이터 ZIP 파일 선택']);
+    const { stdout } = await run('xdotool', [
+      'search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '학습 데이터 ZIP 파일 선택',
+    ]);
     return stdout.split('\n').filter(Boolean)[0] ?? null;
   } catch {
     return null;
@@ -339,15 +347,15 @@ async function dialogWindow() {
 
 // Focuses the dialog, sends `typed` keys, then presses `closingKey` until the dialog is gone:
 // the chooser completes a typed location asynchronously and may swallow an early Return.
-async function answerDialog(typed, closingKey) {
-  const dialog = await waitFor(dialogWindow, 'the archive dialog');
+async function answerDialog(pid, typed, closingKey) {
+  const dialog = await waitFor(() => dialogWindow(pid), 'the archive dialog');
   await run('xdotool', ['windowfocus', '--sync', dialog]);
   for (const keys of typed) await run('xdotool', keys);
   for (let attempt = 0; attempt < 5; attempt += 1) {
     await sleep(300);
     await run('xdotool', ['key', closingKey]);
     try {
-      await waitFor(async () => !(await dialogWindow()), 'the dialog to close', 3000);
+      await waitFor(async () => !(await dialogWindow(pid)), 'the dialog to close', 3000);
       return;
     } catch {
       // still open: press again
@@ -363,10 +371,10 @@ test('pickZip asks for one archive and answers with its path, or null when cance
   await callShell(app.driver, { op: 'showWindow' });
 
   const cancelled = callShell(app.driver, { op: 'pickZip' });
-  await answerDialog([], 'Escape');
+  await answerDialog(app.pid, [], 'Escape');
   assert.deepEqual(await cancelled, { ok: true, value: null });
 
   const chosen = callShell(app.driver, { op: 'pickZip' });
-  await answerDialog([['key', 'ctrl+l'], ['type', '--delay', '20', archive]], 'Return');
+  await answerDialog(app.pid, [['key', 'ctrl+l'], ['type', '--delay', '20', archive]], 'Return');
   assert.deepEqual(await chosen, { ok: true, value: archive });
 });
