@@ -101,6 +101,13 @@ test('a full run: misses, hint, reveal, automatic advance, summary and one saved
   await waitFor(async () => (await feedbackTitle()) === '틀렸어요. 다시 입력해 보세요 (2/3)', 'second miss');
   assert.equal(await text('.fb-hint'), 'I g_ h___.');
   assert.equal((await driver().findElements(By.css('.dot.used'))).length, 2);
+  // The miss keeps the typed text, selected, so typing replaces it.
+  assert.deepEqual(
+    await driver().executeScript(`const input = document.activeElement;
+      return [input.classList.contains('answer'), input.value, input.selectionStart, input.selectionEnd];`),
+    [true, 'I gone home', 0, 11],
+  );
+  await driver().sleep(400); // let the shake settle
   await app.screenshot('study-hint');
 
   await answer('no idea');
