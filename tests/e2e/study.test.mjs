@@ -3,7 +3,7 @@
 // missed sentences and the one record that a full run leaves in the history.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, renameSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startApp } from './harness.mjs';
@@ -233,4 +233,29 @@ test('Escape asks only once something was answered, and quitting saves nothing',
   await $('#confirm-ok').click();
   await waitFor(() => $('#view-library.active'), 'left to the library');
   assert.equal(records().length, before, 'quitting saves nothing');
+});
+
+test('a run that cannot be saved says so and still shows its summary', { timeout: 60000 }, async () => {
+  // A folder where the history file belongs makes the host's write fail.
+  const kept = `${statusPath()}.kept`;
+  renameSync(statusPath(), kept);
+  mkdirSync(join(statusPath(), 'blocker'), { recursive: true });
+  try {
+    await startFromLibrary();
+    for (const words of ['I go home', "it's 5 o'clock", 'hello world']) {
+      await answer(words);
+      await waitFor(async () => (await feedbackTitle()) === '정답입니다!', `correct: ${words}`);
+      await pressKey(Key.ENTER);
+    }
+    await waitFor(() => $('.summary'), 'summary after a failed save');
+    await waitFor(async () => (await text('.toast.bad')).startsWith('학습 결과를 저장하지 못했습니다: '), 'failure toast');
+    assert.equal(await text('.summary-head'), '완벽해요!');
+    assert.equal((await driver().findElements(By.css('.summary-unit .tag'))).length, 0, 'no saved tag');
+    assert.equal(await driver().executeScript('return document.activeElement.dataset.act'), 'library');
+    await pressKey(Key.ESCAPE);
+    await waitFor(() => $('#view-library.active'), 'back in the library');
+  } finally {
+    rmSync(statusPath(), { recursive: true, force: true });
+    renameSync(kept, statusPath());
+  }
 });
