@@ -119,6 +119,20 @@ function stopProcess(child) {
   });
 }
 
+/**
+ * Makes the page paint one more frame. With WEBKIT_DISABLE_DMABUF_RENDERER=1 (needed for real
+ * pixels under Xvfb) WebKit answers a screenshot only after its next frame, so a screenshot of
+ * an idle page never returns. Call this before an element's takeScreenshot(); the app's
+ * screenshot() does it itself. The 1-pixel element lies off screen and is gone a moment later.
+ */
+export function nudgePaint(driver) {
+  return driver.executeScript(`const dot = document.createElement('div');
+    dot.style.cssText = 'position:fixed;left:-10px;top:-10px;width:1px;height:1px;background:#' +
+      Math.floor(Math.random() * 0xffffff).toString(16).padStart(6, '0');
+    document.documentElement.append(dot);
+    setTimeout(() => dot.remove(), 500);`);
+}
+
 /** Waits until the page document of the program's own origin has loaded. */
 export async function waitForPage(driver, timeout = PAGE_LOAD_MS) {
   await driver.wait(
@@ -181,6 +195,7 @@ export async function startApp({ dataDir, env = {} } = {}) {
       return programPids(child.pid)[0];
     },
     async screenshot(name) {
+      await nudgePaint(driver);
       const png = await driver.takeScreenshot();
       writeFileSync(path.join(OUT_DIR, `${name}.png`), png, 'base64');
     },
@@ -188,7 +203,8 @@ export async function startApp({ dataDir, env = {} } = {}) {
       // Ending the session closes the program; one that does not close in time is killed.
       await within(driver.quit(), QUIT_MS);
       await stopProcess(child);
-      await rm(root, { recursive: true, force: true });
+      // The engine's helper processes may still be writing caches for a moment.
+      await rm(root, { recursive: true, force: true, maxRetries: 5 }).catch(() => {});
     },
   };
 }
