@@ -259,3 +259,20 @@ test('a run that cannot be saved says so and still shows its summary', { timeout
     renameSync(kept, statusPath());
   }
 });
+
+test('replaying the recording during the pass sound cancels the automatic advance', { timeout: 60000 }, async () => {
+  await startFromLibrary();
+  await answer('I go home');
+  await waitFor(async () => (await feedbackTitle()) === '정답입니다!', 'correct');
+  await $('.fb [data-act="listen"]').click();
+  // Pass sound, recording and the wait would have moved on within about 2.2 s.
+  await driver().sleep(3000);
+  assert.equal(await counter(), '1 / 3');
+  assert.equal(await feedbackTitle(), '정답입니다!');
+  await pressKey(Key.ENTER);
+  await waitFor(async () => (await counter()) === '2 / 3', 'Enter still moves on');
+  await pressKey(Key.ESCAPE);
+  await waitFor(() => driver().executeScript("return document.querySelector('#confirm').open"), 'asks');
+  await $('#confirm-ok').click();
+  await waitFor(() => $('#view-library.active'), 'back in the library');
+});
