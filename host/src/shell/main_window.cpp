@@ -57,9 +57,17 @@ struct GeometryKeeper {
   bool shown = false;
 };
 
+// The window's state is asked afresh: a configure event may arrive before the state event that
+// explains it, and a maximised size must not be taken for the normal one.
+bool has_normal_size(GtkWidget* widget) {
+  const GdkWindowState state = gdk_window_get_state(gtk_widget_get_window(widget));
+  return (state &
+          (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED)) == 0;
+}
+
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
   auto& keeper = *static_cast<GeometryKeeper*>(data);
-  if (!keeper.seen.maximized && !keeper.seen.fullscreen) {
+  if (has_normal_size(widget)) {
     int x = 0, y = 0;
     gtk_window_get_size(GTK_WINDOW(widget), &keeper.seen.width, &keeper.seen.height);
     gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
