@@ -3,7 +3,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { APP_BIN, startApp, callHost, callShell } from './harness.mjs';
@@ -90,6 +98,57 @@ test('the bridge answers every kind of call exactly once', async (t) => {
   const malformed = await driver.executeAsyncScript(`const done = arguments[0];
     window.webkit.messageHandlers.tovek.postMessage('app_info').then(() => done('resolved'), (e) => done(e.message));`);
   assert.notEqual(malformed, 'resolved');
+});
+
+// A stand-in file manager: the desktop's default handler for folders writes what it was given.
+function fakeFileManager(root) {
+  const opened = path.join(root, 'opened-folder.txt');
+  const script = path.join(root, 'file-manager.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${opened}'\n`, { mode: 0o755 });
+  mkdirSync(path.join(root, 'xdg-data/applications'), { recursive: true });
+  writeFileSync(
+    path.join(root, 'xdg-data/applications/fake-files.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake Files\nExec=${script} %f\nMimeType=inode/directory;\n`,
+  );
+  mkdirSync(path.join(root, 'xdg-config'), { recursive: true });
+  writeFileSync(
+    path.join(root, 'xdg-config/mimeapps.list'),
+    '[Default Applications]\ninode/directory=fake-files.desktop\n',
+  );
+  return {
+    env: { XDG_DATA_HOME: path.join(root, 'xdg-data'), XDG_CONFIG_HOME: path.join(root, 'xdg-config') },
+    opened,
+  };
+}
+
+test('the other commands answer through the bridge; open_data_dir hands the folder to the desktop', async (t) => {
+  const root = tempDir();
+  const dataDir = writeDataFolder(path.join(root, 'TovekEnglish'), { units: UNITS });
+  const files = fakeFileManager(root);
+  const app = await startApp({ dataDir, env: files.env });
+  t.after(() => app.quit());
+  const { driver } = app;
+
+  const prepared = await callHost(driver, 'prepare_data');
+  assert.equal(prepared.ok, true, prepared.error);
+
+  const saved = await callHost(driver, 'save_result', {
+    result: { unit: 'Unit01', total: 2, wrong: 1, durationSecs: 65 },
+  });
+  assert.equal(saved.ok, true, saved.error);
+  assert.equal(saved.value['유닛명'], 'Unit01');
+  const history = await callHost(driver, 'get_history');
+  assert.equal(history.value.length, 1);
+
+  const reset = await callHost(driver, 'reset_history');
+  assert.equal(reset.ok, true, reset.error);
+  assert.equal((await callHost(driver, 'get_history')).value.length, 0);
+
+  rmSync(dataDir, { recursive: true, force: true }); // the user deleted the folder meanwhile
+  assert.deepEqual(await callHost(driver, 'open_data_dir'), { ok: true, value: null });
+  assert.ok(existsSync(dataDir), 'the folder is made again');
+  await waitFor(() => existsSync(files.opened), 'the file manager to start');
+  assert.equal(readFileSync(files.opened, 'utf8'), dataDir);
 });
 
 test('local files load only from inside the data folder, by any spelling', async (t) => {
