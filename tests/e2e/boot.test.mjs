@@ -98,6 +98,7 @@ test('without any units the data page opens and the library entry is not lit', a
   assert.equal(first.view, 'view-data');
   assert.deepEqual(first.nav, ['data']);
   assert.deepEqual(first.toasts, []);
+  await app.screenshot('boot-data-empty');
 });
 
 test('a library that cannot be read is reported on start and the data page opens', async (t) => {
