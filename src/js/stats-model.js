@@ -24,6 +24,10 @@ function decimalValue(value) {
   return DECIMAL.test(text) ? Number(text) : null;
 }
 
+// The unit key of a record; a name that is not text (only a hand-edited file
+// has one) gives an empty cell rather than "[object Object]".
+const unitOf = (record) => unitKey(storedText(record["유닛명"]));
+
 // Misses as the table shows them: never more than the questions asked, but a
 // record without a usable question count keeps its stored misses.
 export function missCount(record) {
@@ -41,7 +45,7 @@ function titleOf(units, key) {
 export function recordRows(history, units) {
   const records = Array.isArray(history) ? history.filter(isRecord) : [];
   return records.reverse().map((record) => {
-    const unit = unitKey(record["유닛명"]);
+    const unit = unitOf(record);
     const accuracy = parseAccuracy(record["정답률"]);
     return {
       date: storedText(record["학습일"]),
@@ -61,7 +65,7 @@ export function recordRows(history, units) {
 export function lastStudyText(summary) {
   const last = summary.last;
   if (!isRecord(last)) return "아직 학습 기록이 없습니다.";
-  return `마지막 학습: ${storedText(last["학습일"])} · ${unitKey(last["유닛명"])}`;
+  return `마지막 학습: ${storedText(last["학습일"])} · ${unitOf(last)}`;
 }
 
 export function keyFigures(summary, units) {

@@ -84,7 +84,7 @@ function mapHtml(units) {
 function rowHtml(row) {
   return `<tr>
     <td>${esc(row.date)}</td>
-    <td class="en">${esc(row.unit)}</td>
+    <td>${esc(row.unit)}</td>
     <td class="title">${esc(row.title)}</td>
     <td class="num">${esc(row.total)}</td>
     <td class="num">${esc(row.wrong)}</td>
