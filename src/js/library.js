@@ -40,6 +40,8 @@ export function initLibrary() {
   els.detail.addEventListener('click', onDetailClick);
   els.detail.addEventListener('dblclick', onDetailDoubleClick);
   els.detail.addEventListener('change', onDetailChange);
+  // Load errors do not bubble, so the pane listens in the capture phase.
+  els.detail.addEventListener('error', onPictureError, true);
   document.addEventListener('keydown', onPageKey);
 
   on('library', () => {
@@ -183,8 +185,10 @@ function bodyMarkup(unit) {
   return `<div class="detail-body${view.hideEn ? ' hide-en' : ''}">${content}</div>`;
 }
 
+const NO_PICTURE = '이 유닛의 학습개요 이미지가 아직 없습니다.';
+
 function overviewMarkup(unit) {
-  if (!unit.image) return '<div class="sheet missing">이 유닛의 학습개요 이미지가 아직 없습니다.</div>';
+  if (!unit.image) return `<div class="sheet missing">${NO_PICTURE}</div>`;
   return `<div class="sheet"><img src="${esc(fileSrc(unit.image))}" `
     + `alt="${esc(unit.id)} 학습개요" draggable="false"></div>`;
 }
@@ -364,6 +368,15 @@ function onDetailChange(event) {
   if (event.target.id !== 'hide-en') return;
   view.hideEn = event.target.checked;
   $('.detail-body', els.detail)?.classList.toggle('hide-en', view.hideEn);
+}
+
+// A picture removed or damaged since the library was read would show as a
+// broken image; the pane says plainly that there is none instead.
+function onPictureError(event) {
+  const sheet = event.target.closest?.('.sheet');
+  if (event.target.tagName !== 'IMG' || !sheet) return;
+  sheet.classList.add('missing');
+  sheet.textContent = NO_PICTURE;
 }
 
 function onPageKey(event) {

@@ -3,7 +3,7 @@
 // lecture link, and markup in the data shown as plain text.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
 import { startApp } from './harness.mjs';
@@ -340,6 +340,7 @@ test('sentences tab: play marks, stopping, play-all, hide-English', async () => 
   // One sentence plays with a stop mark and clears its mark when it ends.
   await (await $('[data-play="1"]')).click();
   assert.deepEqual(await playingIndexes(), [1]);
+  await app.screenshot('library-sentences');
   assert.equal(await showsStopIcon(1), true);
   assert.equal(await showsStopIcon(0), false);
   await waitFor(async () => (await playingIndexes()).length === 0, 'the recording ends');
@@ -389,6 +390,12 @@ test('sentences tab: play marks, stopping, play-all, hide-English', async () => 
   assert.equal(await button.isEnabled(), false);
   assert.equal(await button.getAttribute('title'), '음성 파일 없음');
   await showTab('overview');
+  assert.equal(await text('.sheet.missing'), '이 유닛의 학습개요 이미지가 아직 없습니다.');
+
+  // A picture removed after the library was read gives the same note, not a broken image.
+  unlinkSync(join(app.dataDir, 'images', 'Unit05.png'));
+  await clickRow('Unit05');
+  await waitFor(async () => (await count('.sheet.missing img')) === 0 && (await count('.sheet.missing')) === 1, 'missing note');
   assert.equal(await text('.sheet.missing'), '이 유닛의 학습개요 이미지가 아직 없습니다.');
 });
 
