@@ -32,26 +32,9 @@ export function initLibrary() {
     list: $('#unit-list'),
     detail: $('#detail'),
   };
-  els.search.addEventListener('input', () => applyFilter(els.search.value));
-  els.search.addEventListener('keydown', onSearchKey);
-  els.list.addEventListener('click', onListClick);
-  els.list.addEventListener('dblclick', onListDoubleClick);
-  els.list.addEventListener('keydown', onListKey);
-  els.detail.addEventListener('click', onDetailClick);
-  els.detail.addEventListener('dblclick', onDetailDoubleClick);
-  els.detail.addEventListener('change', onDetailChange);
-  // Load errors do not bubble, so the pane listens in the capture phase.
-  els.detail.addEventListener('error', onPictureError, true);
-  document.addEventListener('keydown', onPageKey);
-
-  on('library', () => {
-    renderList();
-    renderDetail();
-  });
-  on('history', () => {
-    renderList();
-    if (state.view === 'library') renderDetail();
-  });
+  listenToInput();
+  on('library', onLibraryLoaded);
+  on('history', onHistoryLoaded);
   on('view', onViewShown);
   renderList();
   renderDetail();
@@ -297,6 +280,20 @@ const LIST_MOVES = {
   Home: -FAR_STEP,
 };
 
+function listenToInput() {
+  els.search.addEventListener('input', () => applyFilter(els.search.value));
+  els.search.addEventListener('keydown', onSearchKey);
+  els.list.addEventListener('click', onListClick);
+  els.list.addEventListener('dblclick', onListDoubleClick);
+  els.list.addEventListener('keydown', onListKey);
+  els.detail.addEventListener('click', onDetailClick);
+  els.detail.addEventListener('dblclick', onDetailDoubleClick);
+  els.detail.addEventListener('change', onDetailChange);
+  // Load errors do not bubble, so the pane listens in the capture phase.
+  els.detail.addEventListener('error', onPictureError, true);
+  document.addEventListener('keydown', onPageKey);
+}
+
 function onSearchKey(event) {
   // Korean is typed through an input method that commits on Enter: keys that
   // belong to a composition are not ours.
@@ -385,6 +382,16 @@ function onPageKey(event) {
   event.preventDefault();
   els.search.select();
   els.search.focus();
+}
+
+function onLibraryLoaded() {
+  renderList();
+  renderDetail();
+}
+
+function onHistoryLoaded() {
+  renderList();
+  if (state.view === 'library') renderDetail();
 }
 
 function onViewShown(name) {
