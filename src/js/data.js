@@ -97,13 +97,24 @@ function infoCard() {
     </section>`;
 }
 
+let barFrame = 0;
+
+// Progress events come every few milliseconds, far more often than the screen is drawn. Each
+// width change restarts the bar's transition, so changing it per event would keep the bar
+// standing still; it follows once per frame instead, while the count follows every event.
 function showProgress() {
   const { progress } = view;
-  const bar = $("#import-bar");
   const text = $("#import-text");
-  if (!bar || !text) return;
-  bar.style.width = progress ? `${(progress.done / progress.total) * 100}%` : "0";
-  if (progress) text.textContent = progressText(progress);
+  if (text && progress) text.textContent = progressText(progress);
+  if (!barFrame) barFrame = requestAnimationFrame(drawBar);
+}
+
+function drawBar() {
+  cancelAnimationFrame(barFrame);
+  barFrame = 0;
+  const bar = $("#import-bar");
+  const { progress } = view;
+  if (bar) bar.style.width = progress ? `${(progress.done / progress.total) * 100}%` : "0";
 }
 
 // Rebuilding the view replaces its buttons; the keyboard focus goes to
@@ -119,7 +130,10 @@ export function render(focusId) {
     ${currentCard()}${addCard()}${infoCard()}`;
   // A redraw during an import (say, on returning to this page) picks up
   // where the bar was rather than starting again from zero.
-  if (view.busy) showProgress();
+  if (view.busy) {
+    showProgress();
+    drawBar();
+  }
   const target = (focusId || had) && $(`#${focusId || had}`, root);
   if (target && !target.disabled) target.focus();
 }
@@ -142,6 +156,8 @@ export async function runImport() {
   render();
   try {
     const summary = await invoke("import_data", { path: view.file });
+    // The last step is drawn at once, so the bar is full before the outcome replaces it.
+    drawBar();
     // The archive is in the data folder now: it is no longer offered for
     // import, even if the reload below fails.
     view.file = null;

@@ -183,6 +183,7 @@ describe('adding learning data on the data page', () => {
     await cancelDialog(h);
     assert.equal(await chosen(), notDataZip);
     assert.equal(await driver.executeScript("return document.querySelector('#view-data .result').textContent"), NOT_LEARNING_DATA);
+    await driver.sleep(300); // the outcome line rises into place
     await app.screenshot('data-failure');
   });
 
@@ -209,6 +210,7 @@ describe('adding learning data on the data page', () => {
     await importAndWait(h, bulk);
     assert.equal(await outcome(h), '학습 데이터를 추가했습니다. (새 유닛 1개 · 이미지 1개 · 음성 300개)');
     assert.deepEqual(await counts(), ['3', '310', '0', '2']);
+    await driver.sleep(300); // the outcome line rises into place
     await app.screenshot('data-imported-1280');
   });
 
@@ -224,6 +226,7 @@ describe('adding learning data on the data page', () => {
     await waitFor(async () => /^파일 복사 중… \d+ \/ 303$/.test(await $('#import-text').getText()), 'progress');
     await app.screenshot('data-importing-narrow');
     await importAndWait(h, bulk2);
+    await driver.sleep(300); // the outcome line rises into place
     await app.screenshot('data-imported-narrow');
     await window.setRect(wide);
   });
