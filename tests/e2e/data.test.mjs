@@ -105,6 +105,20 @@ async function importAndWait(h, expectedStart) {
   await h.waitFor(() => h.$('#view-data .result'), `the outcome of ${expectedStart}`, 30000);
 }
 
+// Studies a one-sentence unit from the library, waits until its record is saved, and returns
+// to the library.
+async function study(h, unitId, english) {
+  const { $, driver, waitFor } = h;
+  await $('.nav-item[data-view="library"]').click();
+  await $(`.unit-row[data-id="${unitId}"]`).click();
+  await driver.actions().sendKeys(Key.ENTER).perform();
+  await waitFor(() => $('#view-study.active input.answer'), 'the study opens');
+  await $('input.answer').sendKeys(english, Key.ENTER);
+  await waitFor(async () => (await $('.summary-unit .tag').getText()) === '학습 기록에 저장됨', 'saved');
+  await $('[data-act="library"]').click();
+  await waitFor(() => $('#view-library.active'), 'back in the library');
+}
+
 describe('adding learning data on the data page', () => {
   let app;
   let h;
@@ -232,17 +246,11 @@ describe('adding learning data on the data page', () => {
   });
 
   test('a newly added unit can be studied', async () => {
-    const { $, driver, waitFor } = h;
-    await $('.nav-item[data-view="library"]').click();
-    await $('.unit-row[data-id="Unit01"]').click();
-    await driver.actions().sendKeys(Key.ENTER).perform();
-    await waitFor(() => $('#view-study.active input.answer'), 'the study opens');
-    await $('input.answer').sendKeys('Sentence 1.', Key.ENTER);
-    await waitFor(async () => (await $('.summary-unit .tag').getText()) === '학습 기록에 저장됨', 'saved');
+    await study(h, 'Unit01', 'Sentence 1.');
   });
 });
 
-test('the first start installs the shipped archive with its progress on the splash', async (t) => {
+test('the first start installs the shipped archive; then study, statistics, reset, more data, study', async (t) => {
   copyFileSync(
     archive('shipped', [
       { id: 'Unit01', title: '처음', sentences: sentences('Unit01', 1) },
@@ -275,4 +283,21 @@ test('the first start installs the shipped archive with its progress on the spla
   assert.equal(splash.at(-1), '불러오는 중…');
   assert.equal(await h.$('#view-library.active #unit-list .unit-row').getAttribute('data-id'), 'Unit01');
   assert.equal(await h.driver.executeScript('return document.activeElement.id'), 'unit-list');
+
+  // The rest of a learner's road: study, see it counted, reset, add more units, study those.
+  const { $, driver, waitFor } = h;
+  await study(h, 'Unit01', 'Sentence 1.');
+  await $('.nav-item[data-view="stats"]').click();
+  await waitFor(async () => (await $('.tile[data-unit="Unit01"]').getAttribute('class')) === 'tile good', 'counted');
+  assert.equal((await h.texts('#view-stats tbody tr')).length, 1);
+  await $('#btn-reset-history').click();
+  await waitFor(() => driver.executeScript("return document.querySelector('#confirm').open"), 'asked');
+  await $('#confirm-ok').click();
+  await waitFor(() => $('#view-stats .empty'), 'the history is empty');
+
+  await $('.nav-item[data-view="data"]').click();
+  await pickInDialog(h, archive('more', [{ id: 'Unit05', title: '추가', sentences: sentences('Unit05', 1) }]));
+  await importAndWait(h, 'more');
+  assert.equal(await outcome(h), '학습 데이터를 추가했습니다. (새 유닛 1개 · 이미지 1개 · 음성 1개)');
+  await study(h, 'Unit05', 'Sentence 1.');
 });
