@@ -93,6 +93,10 @@ test("odd records give empty cells and zeros, and non-records are left out", () 
   assert.equal(rows[1].unit, "Unit09");
   assert.equal(rows[1].title, "");
   assert.deepEqual(recordRows({ "학습결과": [] }, UNITS), []);
+  // A unit name that is not text shows as an empty cell, in the table and the heading line.
+  const odd = [{ "유닛명": { id: 1 }, "학습일": "2026-01-01 09:00:00" }];
+  assert.equal(recordRows(odd, UNITS)[0].unit, "");
+  assert.equal(lastStudyText(summarize(odd)), "마지막 학습: 2026-01-01 09:00:00 · ");
 });
 
 test("key figures of an empty history", () => {
