@@ -181,6 +181,13 @@ describe('studies, the unit map and the reset', () => {
     assert.equal(await $('.unit-row.selected').getAttribute('data-id'), 'Unit02');
     assert.equal(await $('.nav-item.active').getAttribute('data-view'), 'library');
     assert.equal(await driver.executeScript('return document.activeElement.id'), 'unit-list');
+
+    // The tiles are buttons, so the keyboard reaches them too.
+    await showStats();
+    await driver.executeScript("document.querySelector('.tile[data-unit=\"Unit03\"]').focus()");
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    await waitFor(() => $('#view-library.active'), 'the library view is shown again');
+    assert.equal(await $('.unit-row.selected').getAttribute('data-id'), 'Unit03');
   });
 
   test('the reset asks first, keeps a backup and reports it', async () => {
