@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { startApp } from './program-copy.mjs';
+import { startApp } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const MARKUP = '<img src=x onerror="document.title=\'pwned\'">';

@@ -7,7 +7,7 @@ import { copyFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { By, Key } from 'selenium-webdriver';
-import { shippedArchivePath, startApp } from './program-copy.mjs';
+import { SHIPPED_ARCHIVE_PATH as shippedArchivePath, startApp } from './harness.mjs';
 import { makeZip, tempDir, writeDataFolder } from './fixtures.mjs';
 
 const run = promisify(execFile);

@@ -1,7 +1,7 @@
 // Starts the real program under WebKitWebDriver and hands tests a WebDriver session on it.
 // Each app gets its own driver process, data folder and XDG folders, so tests never share state.
 import { spawn } from 'node:child_process';
-import { closeSync, mkdirSync, openSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { closeSync, copyFileSync, mkdirSync, openSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
@@ -10,7 +10,15 @@ import { Builder } from 'selenium-webdriver';
 import { tempDir } from './fixtures.mjs';
 
 export const REPO_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const APP_BIN = path.resolve(REPO_DIR, process.env.TOVEK_BIN ?? 'build/tovek-english');
+const BUILT_PROGRAM = path.resolve(REPO_DIR, process.env.TOVEK_BIN ?? 'build/tovek-english');
+// The program installs a TovekData.zip lying beside it into every fresh data folder, and a full
+// build puts the shipped archive beside build/tovek-english. Tests therefore run a copy from a
+// folder of their own, so they start from exactly the data they write; a test that exercises the
+// first start puts an archive of its own at SHIPPED_ARCHIVE_PATH.
+export const PROGRAM_DIR = tempDir('tovek-program-');
+export const APP_BIN = path.join(PROGRAM_DIR, 'tovek-english');
+copyFileSync(BUILT_PROGRAM, APP_BIN);
+export const SHIPPED_ARCHIVE_PATH = path.join(PROGRAM_DIR, 'TovekData.zip');
 export const OUT_DIR = path.join(REPO_DIR, 'tests/e2e/out');
 export const PAGE_URL = 'app://main/index.html';
 

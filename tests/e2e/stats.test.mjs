@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { startApp } from './program-copy.mjs';
+import { startApp } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const UNITS = [
