@@ -7,7 +7,7 @@ import { copyFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { By, Key } from 'selenium-webdriver';
-import { SHIPPED_ARCHIVE_PATH as shippedArchivePath, startApp } from './harness.mjs';
+import { SHIPPED_ARCHIVE_PATH as shippedArchivePath, startApp, textsOf, waitUntil } from './harness.mjs';
 import { makeZip, tempDir, writeDataFolder } from './fixtures.mjs';
 
 const run = promisify(execFile);
@@ -28,23 +28,8 @@ function archive(name, units, options = {}) {
 function helpers(app) {
   const driver = app.driver;
   const $ = (css) => driver.findElement(By.css(css));
-  const texts = (css) =>
-    driver.executeScript(
-      'return [...document.querySelectorAll(arguments[0])].map((el) => el.innerText.trim());',
-      css,
-    );
-  const waitFor = (fn, message, timeout = 15000) =>
-    driver.wait(
-      async () => {
-        try {
-          return await fn();
-        } catch {
-          return false;
-        }
-      },
-      timeout,
-      message,
-    );
+  const texts = (css) => textsOf(driver, css);
+  const waitFor = (fn, message, timeout = 15000) => waitUntil(driver, fn, message, timeout);
   const counts = () => texts('#view-data .kv b');
   const chosen = () => $('#view-data .flex:has(#btn-pick) .path').getText();
   return { driver, $, texts, waitFor, counts, chosen };

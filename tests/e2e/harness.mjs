@@ -242,3 +242,29 @@ export function callShell(driver, message) {
     message,
   );
 }
+
+/**
+ * Waits until `check` gives a truthy value. A check that throws (an element not drawn yet)
+ * counts as "not yet", so tests can look for what is still on its way.
+ */
+export function waitUntil(driver, check, message, timeout = 10000) {
+  return driver.wait(
+    async () => {
+      try {
+        return await check();
+      } catch {
+        return false;
+      }
+    },
+    timeout,
+    message,
+  );
+}
+
+/** The visible texts of every element matching `css`, trimmed, in document order. */
+export function textsOf(driver, css) {
+  return driver.executeScript(
+    'return [...document.querySelectorAll(arguments[0])].map((el) => el.innerText.trim());',
+    css,
+  );
+}

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { startApp } from './harness.mjs';
+import { startApp, waitUntil } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const MARKUP = '<img src=x onerror="document.title=\'pwned\'">';
@@ -129,15 +129,7 @@ const showsStopIcon = (i) => js(
   i,
 );
 
-async function waitFor(fn, message, timeout = 8000) {
-  await driver().wait(async () => {
-    try {
-      return await fn();
-    } catch {
-      return false;
-    }
-  }, timeout, message);
-}
+const waitFor = (fn, message, timeout = 8000) => waitUntil(driver(), fn, message, timeout);
 
 async function clickRow(id) {
   if ((await count(`.unit-row[data-id="${id}"]`)) === 0) await search('');

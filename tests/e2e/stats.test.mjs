@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { startApp } from './harness.mjs';
+import { startApp, textsOf, waitUntil } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const UNITS = [
@@ -26,23 +26,8 @@ const DATE = /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/;
 function helpers(app) {
   const driver = app.driver;
   const $ = (css) => driver.findElement(By.css(css));
-  const texts = (css) =>
-    driver.executeScript(
-      'return [...document.querySelectorAll(arguments[0])].map((el) => el.innerText.trim());',
-      css,
-    );
-  const waitFor = (fn, message, timeout = 10000) =>
-    driver.wait(
-      async () => {
-        try {
-          return await fn();
-        } catch {
-          return false;
-        }
-      },
-      timeout,
-      message,
-    );
+  const texts = (css) => textsOf(driver, css);
+  const waitFor = (fn, message, timeout = 10000) => waitUntil(driver, fn, message, timeout);
   const showStats = async () => {
     await $('.nav-item[data-view="stats"]').click();
     await waitFor(() => $('#view-stats.active .page-head'), 'the statistics view is shown');

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, renameSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { startApp } from './harness.mjs';
+import { startApp, waitUntil } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const MARKUP = '<img src=x onerror="document.title=1">';
@@ -57,15 +57,7 @@ const statusPath = () => join(app.dataDir, 'data', 'status.json');
 const records = () => (existsSync(statusPath()) ? JSON.parse(readFileSync(statusPath(), 'utf8'))['학습결과'] : []);
 const pressKey = (key) => driver().actions().sendKeys(key).perform();
 
-async function waitFor(fn, message, timeout = 8000) {
-  await driver().wait(async () => {
-    try {
-      return await fn();
-    } catch {
-      return false;
-    }
-  }, timeout, message);
-}
+const waitFor = (fn, message, timeout = 8000) => waitUntil(driver(), fn, message, timeout);
 
 const studyShown = () => $('#view-study.active');
 const counter = () => text('.study-count');
