@@ -85,9 +85,12 @@ const RECORD_PROGRESS = `
 
 const outcome = (h) => h.$('#view-data .result').getText();
 
-async function importAndWait(h, expectedStart) {
+const waitForOutcome = (h, archivePath) =>
+  h.waitFor(() => h.$('#view-data .result'), `the outcome of ${archivePath}`, 30000);
+
+async function importAndWait(h, archivePath) {
   await h.$('#btn-import').click();
-  await h.waitFor(() => h.$('#view-data .result'), `the outcome of ${expectedStart}`, 30000);
+  await waitForOutcome(h, archivePath);
 }
 
 // Studies a one-sentence unit from the library, waits until its record is saved, and returns
@@ -206,7 +209,7 @@ describe('adding learning data on the data page', () => {
       assert.match(note, /^파일 복사 중… \d+ \/ 303$/);
     }
 
-    await importAndWait(h, bulk);
+    await waitForOutcome(h, bulk);
     assert.equal(await outcome(h), '학습 데이터를 추가했습니다. (새 유닛 1개 · 이미지 1개 · 음성 300개)');
     assert.deepEqual(await counts(), ['3', '310', '0', '2']);
     await driver.sleep(300); // the outcome line rises into place
@@ -224,7 +227,7 @@ describe('adding learning data on the data page', () => {
     await $('#btn-import').click();
     await waitFor(async () => /^파일 복사 중… \d+ \/ 303$/.test(await $('#import-text').getText()), 'progress');
     await app.screenshot('data-importing-narrow');
-    await importAndWait(h, bulk2);
+    await waitForOutcome(h, bulk2);
     await driver.sleep(300); // the outcome line rises into place
     await app.screenshot('data-imported-narrow');
     await window.setRect(wide);
