@@ -76,14 +76,17 @@ class GtkShell final : public Shell {
   // Calls are taken only while the view shows the page's own origin. Other frames cannot carry
   // them: the content policy allows no frames and the navigation policy no foreign document.
   bool from_own_page() const { return is_page_uri(webkit_web_view_get_uri(view_)); }
+  void handle_command(const Json& message, PageReply reply) {
+    bridge_->handle(message, std::move(reply));
+  }
   void handle_facility(const Json& message, PageReply reply);
   void enable_automation();
 
   static void on_activate(GApplication*, gpointer self);
-  static gboolean on_command(WebKitUserContentManager*, JSCValue* message,
-                             WebKitScriptMessageReply* reply, gpointer self);
-  static gboolean on_facility(WebKitUserContentManager*, JSCValue* message,
-                              WebKitScriptMessageReply* reply, gpointer self);
+  // Both message handlers: refuse every sender but the page's own origin, then hand on.
+  template <void (GtkShell::*Handle)(const Json&, PageReply)>
+  static gboolean on_page_message(WebKitUserContentManager*, JSCValue* message,
+                                  WebKitScriptMessageReply* reply, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
   static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
@@ -164,12 +167,12 @@ WebKitWebView* GtkShell::create_view() {
   g_signal_connect(
       content,
       (std::string("script-message-with-reply-received::") + shell_config::kCommandHandler).c_str(),
-      G_CALLBACK(on_command), this);
+      G_CALLBACK(&on_page_message<&GtkShell::handle_command>), this);
   g_signal_connect(
       content,
       (std::string("script-message-with-reply-received::") + shell_config::kFacilityHandler)
           .c_str(),
-      G_CALLBACK(on_facility), this);
+      G_CALLBACK(&on_page_message<&GtkShell::handle_facility>), this);
   // Recordings start from timers and after other sounds end, not only from key presses.
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -182,26 +185,15 @@ WebKitWebView* GtkShell::create_view() {
   return view;
 }
 
-gboolean GtkShell::on_command(WebKitUserContentManager*, JSCValue* message,
-                              WebKitScriptMessageReply* reply, gpointer self) {
+template <void (GtkShell::*Handle)(const Json&, PageReply)>
+gboolean GtkShell::on_page_message(WebKitUserContentManager*, JSCValue* message,
+                                   WebKitScriptMessageReply* reply, gpointer self) {
   auto& shell = *static_cast<GtkShell*>(self);
   PageReply answer(reply, message);
   if (!shell.from_own_page()) {
     answer.reject(kRefusedSender);
   } else {
-    shell.bridge_->handle(message_json(message), std::move(answer));
-  }
-  return TRUE;
-}
-
-gboolean GtkShell::on_facility(WebKitUserContentManager*, JSCValue* message,
-                               WebKitScriptMessageReply* reply, gpointer self) {
-  auto& shell = *static_cast<GtkShell*>(self);
-  PageReply answer(reply, message);
-  if (!shell.from_own_page()) {
-    answer.reject(kRefusedSender);
-  } else {
-    shell.handle_facility(message_json(message), std::move(answer));
+    (shell.*Handle)(message_json(message), std::move(answer));
   }
   return TRUE;
 }
