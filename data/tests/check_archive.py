@@ -62,7 +62,9 @@ class Rebuild(unittest.TestCase):
                 text = Path(work, "sentence.txt")
                 text.write_text(unit.sentences[number - 1][1] + "\n", encoding="utf-8")
                 recording = Path(work, "sentence.mp3")
-                subprocess.run([DATA / "tools" / "speak-sentence", text, recording], check=True)
+                # Never from the speech cache: the point is to synthesise again.
+                fresh = {k: v for k, v in os.environ.items() if k != "TOVEK_SPEECH_CACHE"}
+                subprocess.run([DATA / "tools" / "speak-sentence", text, recording], check=True, env=fresh)
                 self.assertEqual(digest(recording.read_bytes()), digest(entries[f"mp3/{unit.key}_{number}.mp3"]))
 
     def test_drawing_again_gives_the_same_bytes(self):
