@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { startApp, waitUntil } from './harness.mjs';
+import { finishHeldPlayback, holdPlayback, releasePlayback, startApp, waitForToast, waitUntil } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const MARKUP = '<img src=x onerror="document.title=\'pwned\'">';
@@ -307,10 +307,7 @@ test('markup in titles and sentences stays text, and a javascript: lecture link 
   assert.equal(await count('#unit-list img, #detail img, #detail b:not(.meta b), .sentence i'), 0);
 
   await (await $('#btn-video')).click();
-  await waitFor(
-    async () => (await texts('.toast.bad')).includes('강의 영상을 열지 못했습니다.'),
-    'the refused link is reported',
-  );
+  await waitForToast(driver(), 'bad', '강의 영상을 열지 못했습니다.', 'the refused link is reported');
   assert.notEqual(await driver().getTitle(), 'pwned', 'nothing from the data ran');
   await showTab('overview');
 });
@@ -329,12 +326,15 @@ test('sentences tab: play marks, stopping, play-all, hide-English', async () => 
   assert.equal(await count('.sentence .icon-btn[title="듣기"]:not(:disabled)'), 3);
   assert.doesNotMatch(await (await $('.tool-group')).getAttribute('class'), /\bhidden\b/);
 
-  // One sentence plays with a stop mark and clears its mark when it ends.
+  // One sentence plays with a stop mark and clears its mark when it ends. The recordings are
+  // held while their marks are checked, so a short one cannot end under the checks.
+  await holdPlayback(driver());
   await (await $('[data-play="1"]')).click();
   assert.deepEqual(await playingIndexes(), [1]);
-  await app.screenshot('library-sentences');
   assert.equal(await showsStopIcon(1), true);
   assert.equal(await showsStopIcon(0), false);
+  await app.screenshot('library-sentences');
+  await finishHeldPlayback(driver());
   await waitFor(async () => (await playingIndexes()).length === 0, 'the recording ends');
   assert.equal(await showsStopIcon(1), false);
 
@@ -350,6 +350,7 @@ test('sentences tab: play marks, stopping, play-all, hide-English', async () => 
   assert.equal(await text('#btn-play-all'), '전체 듣기');
   await (await $('#btn-play-all')).click();
   assert.deepEqual(await playingIndexes(), [0]);
+  await finishHeldPlayback(driver());
   await waitFor(async () => (await playingIndexes())[0] === 1, 'the second sentence follows');
   await (await $('#btn-play-all')).click();
   assert.deepEqual(await playingIndexes(), []);
@@ -362,6 +363,7 @@ test('sentences tab: play marks, stopping, play-all, hide-English', async () => 
   await showTab('overview');
   await showTab('sentences');
   assert.deepEqual(await playingIndexes(), []);
+  await releasePlayback(driver());
 
   // Hide-English blurs the English, without a redraw, and stays on for the next unit.
   await (await $('label.toggle')).click();
@@ -394,12 +396,14 @@ test('sentences tab: play marks, stopping, play-all, hide-English', async () => 
 test('another view stops playback and ignores Ctrl+F; a statistics tile comes back through goToUnit', async () => {
   await showSentences('Unit01');
   await search('zzz');
+  await holdPlayback(driver());
   await (await $('[data-play="0"]')).click();
   assert.deepEqual(await playingIndexes(), [0]);
 
   await (await $('.nav-item[data-view="stats"]')).click();
   await waitFor(() => $('#view-stats.active'), 'the statistics view');
   assert.deepEqual(await playingIndexes(), []);
+  await releasePlayback(driver());
   await ctrl('f');
   assert.notEqual(await activeId(), 'unit-search');
 
