@@ -279,9 +279,10 @@ export function textsOf(driver, css) {
 const PLAYBACK_CONTROL = `
   if (!window.__playback) {
     const { play, pause } = HTMLMediaElement.prototype;
-    const control = (window.__playback = { hold: false, held: null, last: null, play });
+    const control = (window.__playback = { hold: false, held: null, last: null, plays: 0, play });
     HTMLMediaElement.prototype.play = function () {
       control.last = this;
+      control.plays += 1;
       if (!control.hold) return play.call(this);
       control.held = this;
       return Promise.resolve();
@@ -291,6 +292,11 @@ const PLAYBACK_CONTROL = `
       return pause.call(this);
     };
   }`;
+
+/** Follows the page's sounds without holding them, so waitForSilence can tell when they end. */
+export function watchPlayback(driver) {
+  return driver.executeScript(PLAYBACK_CONTROL);
+}
 
 /** From now on every sound the page starts is held until finishHeldPlayback or releasePlayback. */
 export function holdPlayback(driver) {
@@ -316,13 +322,24 @@ export function releasePlayback(driver) {
     if (media) control.play.call(media);`);
 }
 
-/** Waits until no sound is held or playing (holdPlayback or releasePlayback must have run). */
+// The page fetches each file of a row of sounds before it plays it, so the player is briefly
+// idle between two; silence counts only once it has lasted this long with no new sound.
+const SILENCE_MS = 500;
+
+/** Waits until no sound is held or playing (watchPlayback or holdPlayback must have run first). */
 export function waitForSilence(driver, timeout = 20000) {
+  const quietPlays = () =>
+    driver.executeScript(`const control = window.__playback;
+      const quiet = !control.held && (!control.last || control.last.paused || control.last.ended);
+      return quiet ? control.plays : -1;`);
   return waitUntil(
     driver,
-    () =>
-      driver.executeScript(`const control = window.__playback;
-        return !control.held && (!control.last || control.last.paused || control.last.ended);`),
+    async () => {
+      const plays = await quietPlays();
+      if (plays < 0) return false;
+      await sleep(SILENCE_MS);
+      return (await quietPlays()) === plays;
+    },
     'the sounds to end',
     timeout,
   );
@@ -389,6 +406,20 @@ export function waitForToast(driver, kind, match, message, timeout = 15000) {
     driver,
     async () => (await toastsShown(driver)).find(([name, text]) => name.split(' ').includes(kind) && fits(text)),
     message,
+    timeout,
+  );
+}
+
+/** Waits until the element matching `css` has no animation or transition running. */
+export function waitForStillness(driver, css, timeout = 10000) {
+  return waitUntil(
+    driver,
+    () =>
+      driver.executeScript(
+        "return document.querySelector(arguments[0]).getAnimations().every((a) => a.playState !== 'running');",
+        css,
+      ),
+    `${css} to come to rest`,
     timeout,
   );
 }
