@@ -351,9 +351,11 @@ export function waitForSilence(driver, timeout = 20000) {
  * quickly showed can then be asserted afterwards instead of raced.
  */
 export function watchStates(driver, name, source) {
+  // The source becomes part of the script itself: the page's content policy forbids
+  // new Function() and eval.
   return driver.executeScript(
-    `const [name, source] = arguments;
-     const read = new Function(source);
+    `const [name] = arguments;
+     const read = () => { ${source} };
      const seen = [];
      (window.__states ??= {})[name] = seen;
      const note = () => {
@@ -364,7 +366,6 @@ export function watchStates(driver, name, source) {
      new MutationObserver(note).observe(document.documentElement,
        { subtree: true, childList: true, attributes: true, characterData: true });`,
     name,
-    source,
   );
 }
 
