@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { startApp } from './harness.mjs';
+import { startApp, toastsShown } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const MARKUP = '<img src=x onerror="document.title=\'pwned\'">';
@@ -45,15 +45,17 @@ const splashDone = (driver) =>
     'the splash did not fade',
   );
 
-// What the first screen shows once start-up has finished.
-const landing = (driver) =>
-  driver.executeScript(`return {
+// What the first screen shows once start-up has finished, with every toast it has shown
+// (logged: a toast may be gone again by the time the splash has faded on a slow machine).
+const landing = async (driver) => ({
+  ...(await driver.executeScript(`return {
     view: document.querySelector('.view.active').id,
     nav: [...document.querySelectorAll('.nav-item.active')].map((b) => b.dataset.view),
     focused: document.activeElement.id,
     version: document.querySelector('#app-version').textContent,
-    toasts: [...document.querySelectorAll('#toasts .toast')].map((t) => [t.className, t.textContent]),
-  }`);
+  }`)),
+  toasts: await toastsShown(driver),
+});
 
 test('an installed library opens with the unit list focused and data markup shown as text', async (t) => {
   const app = await startApp({ dataDir: writeDataFolder(tempDir(), { units: UNITS }) });

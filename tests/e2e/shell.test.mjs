@@ -298,9 +298,14 @@ test('the window opens at 1280x800, cannot shrink below 980x620 and remembers it
   const [width, height] = await first.driver.executeScript(inner);
   assert.ok(width >= 980 && height >= 620, `shrunk to ${width}x${height}`);
 
+  // The geometry is kept at quit, so it must have been applied before it is read.
   await window.setRect({ x: 60, y: 40, width: 1100, height: 700 });
-  await sleep(300);
-  const kept = await window.getRect();
+  const kept = await waitFor(async () => {
+    const rect = await window.getRect();
+    await sleep(200);
+    const settled = JSON.stringify(await window.getRect()) === JSON.stringify(rect);
+    return settled && rect.width === 1100 && rect.height === 700 ? rect : null;
+  }, 'the new geometry');
   await first.quit();
   const saved = JSON.parse(readFileSync(path.join(config, 'kr.tovek.English/window.json'), 'utf8'));
   assert.equal(saved.maximized, false);
@@ -308,12 +313,15 @@ test('the window opens at 1280x800, cannot shrink below 980x620 and remembers it
   const second = await startApp({ env: { XDG_CONFIG_HOME: config } });
   t.after(() => second.quit());
   await callShell(second.driver, { op: 'showWindow' });
-  await sleep(300);
-  const restored = await second.driver.manage().window().getRect();
-  assert.deepEqual(
-    [restored.width, restored.height, restored.x, restored.y],
-    [kept.width, kept.height, kept.x, kept.y],
-  );
+  const geometry = (rect) => [rect.width, rect.height, rect.x, rect.y];
+  const restoredGeometry = async () => geometry(await second.driver.manage().window().getRect());
+  // Waits for the restored geometry; a wrong one shows in the assertion below.
+  await waitFor(
+    async () => JSON.stringify(await restoredGeometry()) === JSON.stringify(geometry(kept)),
+    'the restored geometry',
+    5000,
+  ).catch(() => {});
+  assert.deepEqual(await restoredGeometry(), geometry(kept));
 });
 
 // The program's visible windows that carry the set-up step's title (which also shows that it
