@@ -59,11 +59,20 @@ const dialogOpen = async () =>
 
 // Presses `key` until the dialog has closed: the location field completes what was typed
 // asynchronously and may take a Return for itself, however long one waits before pressing it.
+// Each press goes to the dialog refocused first, and only after a long wait for the last one,
+// so a press never lands in the main window (where Return would start an import).
 async function closeDialogWith(h, key) {
-  for (let attempt = 0; attempt < 5; attempt += 1) {
+  await h.driver.sleep(300); // most completions have settled by now; later ones cost a retry
+  for (let attempt = 0; attempt < 4; attempt += 1) {
+    try {
+      await dialogWindow();
+    } catch (error) {
+      if (!(await dialogOpen())) return; // closed by the press before
+      throw error;
+    }
     await run('xdotool', ['key', key]);
     try {
-      await h.waitFor(async () => !(await dialogOpen()), 'the dialog closes', 3000);
+      await h.waitFor(async () => !(await dialogOpen()), 'the dialog closes', 5000);
       return;
     } catch {
       // still open: press again
