@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { startApp, toastsShown } from './harness.mjs';
+import { WAIT_MS, startApp, toastsShown } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const MARKUP = '<img src=x onerror="document.title=\'pwned\'">';
@@ -41,7 +41,7 @@ const UNITS = [
 const splashDone = (driver) =>
   driver.wait(
     () => driver.executeScript("return document.querySelector('#splash').classList.contains('done')"),
-    20000,
+    WAIT_MS,
     'the splash did not fade',
   );
 
@@ -193,7 +193,7 @@ function openConfirm(driver, ...args) {
 }
 
 async function answer(driver) {
-  await driver.wait(() => driver.executeScript('return window.__answer !== undefined'), 5000);
+  await driver.wait(() => driver.executeScript('return window.__answer !== undefined'), WAIT_MS);
   return driver.executeScript('return window.__answer');
 }
 
@@ -242,7 +242,7 @@ test('the library looks finished at 1280 x 800 and switches to the narrow layout
   const frame = (await window.getRect()).width - (await layout()).width;
   const resize = async (width) => {
     await window.setRect({ width: width + frame, height: 800 });
-    await driver.wait(async () => (await layout()).width === width, 5000, `page width ${width}`);
+    await driver.wait(async () => (await layout()).width === width, WAIT_MS, `page width ${width}`);
   };
   await driver.executeScript("document.querySelector('.unit-row[data-id=\"Unit01\"]').click()");
   await driver.findElement(By.css('[data-tab="sentences"]')).click();

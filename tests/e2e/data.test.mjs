@@ -9,6 +9,7 @@ import { promisify } from 'node:util';
 import { By, Key } from 'selenium-webdriver';
 import {
   SHIPPED_ARCHIVE_PATH as shippedArchivePath,
+  WAIT_MS,
   startApp,
   statesSeen,
   textsOf,
@@ -39,7 +40,7 @@ function helpers(app) {
   const driver = app.driver;
   const $ = (css) => driver.findElement(By.css(css));
   const texts = (css) => textsOf(driver, css);
-  const waitFor = (fn, message, timeout = 15000) => waitUntil(driver, fn, message, timeout);
+  const waitFor = (fn, message, timeout = WAIT_MS) => waitUntil(driver, fn, message, timeout);
   const counts = () => texts('#view-data .kv b');
   const chosen = () => $('#view-data .flex:has(#btn-pick) .path').getText();
   return { driver, $, texts, waitFor, counts, chosen };
@@ -137,7 +138,7 @@ async function progressSeen(h, name) {
 const outcome = (h) => h.$('#view-data .result').getText();
 
 const waitForOutcome = (h, archivePath) =>
-  h.waitFor(() => h.$('#view-data .result'), `the outcome of ${archivePath}`, 30000);
+  h.waitFor(() => h.$('#view-data .result'), `the outcome of ${archivePath}`, 2 * WAIT_MS);
 
 async function importAndWait(h, archivePath) {
   await h.$('#btn-import').click();

@@ -22,8 +22,12 @@ export const SHIPPED_ARCHIVE_PATH = path.join(PROGRAM_DIR, 'TovekData.zip');
 export const OUT_DIR = path.join(REPO_DIR, 'tests/e2e/out');
 export const PAGE_URL = 'app://main/index.html';
 
-const DRIVER_START_MS = 15000;
-const PAGE_LOAD_MS = 20000;
+// Generous limits: every wait ends as soon as its condition holds, and on a busy machine a start,
+// a page load or a step of the page can take many times as long as on an idle one.
+const DRIVER_START_MS = 30000;
+const PAGE_LOAD_MS = 60000;
+/** How long a test waits for a condition by default. */
+export const WAIT_MS = 30000;
 const QUIT_MS = 10000;
 
 const runningDrivers = new Set();
@@ -248,7 +252,7 @@ export function callShell(driver, message) {
  * Waits until `check` gives a truthy value. A check that throws (an element not drawn yet)
  * counts as "not yet", so tests can look for what is still on its way.
  */
-export function waitUntil(driver, check, message, timeout = 10000) {
+export function waitUntil(driver, check, message, timeout = WAIT_MS) {
   return driver.wait(
     async () => {
       try {
@@ -304,7 +308,7 @@ export function holdPlayback(driver) {
 }
 
 /** Waits until the page has started a sound that is held, then lets it play to its end. */
-export async function finishHeldPlayback(driver, timeout = 10000) {
+export async function finishHeldPlayback(driver, timeout = WAIT_MS) {
   await waitUntil(driver, () => driver.executeScript('return Boolean(window.__playback?.held)'), 'a held sound', timeout);
   await driver.executeScript(`const control = window.__playback;
     const media = control.held;
@@ -327,7 +331,7 @@ export function releasePlayback(driver) {
 const SILENCE_MS = 500;
 
 /** Waits until no sound is held or playing (watchPlayback or holdPlayback must have run first). */
-export function waitForSilence(driver, timeout = 20000) {
+export function waitForSilence(driver, timeout = WAIT_MS) {
   const quietPlays = () =>
     driver.executeScript(`const control = window.__playback;
       const quiet = !control.held && (!control.last || control.last.paused || control.last.ended);
@@ -401,7 +405,7 @@ export function toastsShown(driver) {
 }
 
 /** Waits until a toast of class `kind` ('ok' or 'bad') whose text passes `match` has been shown. */
-export function waitForToast(driver, kind, match, message, timeout = 15000) {
+export function waitForToast(driver, kind, match, message, timeout = WAIT_MS) {
   const fits = typeof match === 'string' ? (text) => text === match : (text) => match.test(text);
   return waitUntil(
     driver,
@@ -412,7 +416,7 @@ export function waitForToast(driver, kind, match, message, timeout = 15000) {
 }
 
 /** Waits until the element matching `css` has no animation or transition running. */
-export function waitForStillness(driver, css, timeout = 10000) {
+export function waitForStillness(driver, css, timeout = WAIT_MS) {
   return waitUntil(
     driver,
     () =>

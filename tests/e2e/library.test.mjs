@@ -6,7 +6,15 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { finishHeldPlayback, holdPlayback, releasePlayback, startApp, waitForToast, waitUntil } from './harness.mjs';
+import {
+  WAIT_MS,
+  finishHeldPlayback,
+  holdPlayback,
+  releasePlayback,
+  startApp,
+  waitForToast,
+  waitUntil,
+} from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const MARKUP = '<img src=x onerror="document.title=\'pwned\'">';
@@ -81,7 +89,8 @@ function fakeBrowser(root) {
   mkdirSync(xdgConfig, { recursive: true });
   openedFile = join(root, 'opened.txt');
   const script = join(root, 'browser.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${openedFile}'\n`);
+  // Written aside and renamed, so the test never reads a half-written file.
+  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${openedFile}.part' && mv '${openedFile}.part' '${openedFile}'\n`);
   chmodSync(script, 0o755);
   writeFileSync(
     join(xdgData, 'applications', 'fake-browser.desktop'),
@@ -101,8 +110,8 @@ before(async () => {
   writeDataFolder(dataDir, { units: UNITS, images: true, audio: true });
   writeFileSync(join(dataDir, 'data', 'status.json'), JSON.stringify({ 학습결과: HISTORY }, null, 2));
   app = await startApp({ dataDir, env: fakeBrowser(root) });
-  await app.driver.wait(until.elementLocated(By.css('#unit-list .unit-row')), 10000);
-  await app.driver.wait(until.elementLocated(By.css('#splash.done')), 10000);
+  await app.driver.wait(until.elementLocated(By.css('#unit-list .unit-row')), WAIT_MS);
+  await app.driver.wait(until.elementLocated(By.css('#splash.done')), WAIT_MS);
 });
 
 after(async () => {
@@ -129,7 +138,7 @@ const showsStopIcon = (i) => js(
   i,
 );
 
-const waitFor = (fn, message, timeout = 8000) => waitUntil(driver(), fn, message, timeout);
+const waitFor = (fn, message, timeout = WAIT_MS) => waitUntil(driver(), fn, message, timeout);
 
 async function clickRow(id) {
   if ((await count(`.unit-row[data-id="${id}"]`)) === 0) await search('');
@@ -315,7 +324,7 @@ test('markup in titles and sentences stays text, and a javascript: lecture link 
 test('the lecture link goes to the default browser', async () => {
   await clickRow('Unit01');
   await (await $('#btn-video')).click();
-  await waitFor(() => existsSync(openedFile), 'the browser was started', 10000);
+  await waitFor(() => existsSync(openedFile), 'the browser was started');
   assert.equal(readFileSync(openedFile, 'utf8'), LECTURE);
 });
 
@@ -421,9 +430,9 @@ test('an empty library shows its two-line note, an empty count and no unit', asy
   const empty = await startApp();
   try {
     const d = empty.driver;
-    await d.wait(until.elementLocated(By.css('#splash.done')), 10000);
+    await d.wait(until.elementLocated(By.css('#splash.done')), WAIT_MS);
     await (await d.findElement(By.css('.nav-item[data-view="library"]'))).click();
-    await d.wait(until.elementLocated(By.css('#view-library.active')), 5000);
+    await d.wait(until.elementLocated(By.css('#view-library.active')), WAIT_MS);
     const note = await d.executeScript(
       "return [...document.querySelectorAll('#unit-list li.empty p')].map((p) => p.textContent)",
     );

@@ -14,7 +14,7 @@ import {
 } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { APP_BIN, startApp, callHost, callShell } from './harness.mjs';
+import { APP_BIN, WAIT_MS, startApp, callHost, callShell } from './harness.mjs';
 import { makeZip, samplePng, tempDir, writeDataFolder } from './fixtures.mjs';
 
 const run = promisify(execFile);
@@ -104,7 +104,10 @@ test('the bridge answers every kind of call exactly once', async (t) => {
 function fakeFileManager(root) {
   const opened = path.join(root, 'opened-folder.txt');
   const script = path.join(root, 'file-manager.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${opened}'\n`, { mode: 0o755 });
+  // Written aside and renamed, so the test never reads a half-written file.
+  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${opened}.part' && mv '${opened}.part' '${opened}'\n`, {
+    mode: 0o755,
+  });
   mkdirSync(path.join(root, 'xdg-data/applications'), { recursive: true });
   writeFileSync(
     path.join(root, 'xdg-data/applications/fake-files.desktop'),
@@ -342,7 +345,7 @@ async function someVisibleWindows(pid) {
   return windows.length > 0 ? windows : null;
 }
 
-async function waitFor(check, what, timeout = 20000) {
+async function waitFor(check, what, timeout = WAIT_MS) {
   const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
     const value = await check();

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { startApp, textsOf, waitForToast, waitUntil } from './harness.mjs';
+import { WAIT_MS, startApp, textsOf, waitForToast, waitUntil } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const UNITS = [
@@ -27,7 +27,7 @@ function helpers(app) {
   const driver = app.driver;
   const $ = (css) => driver.findElement(By.css(css));
   const texts = (css) => textsOf(driver, css);
-  const waitFor = (fn, message, timeout = 10000) => waitUntil(driver, fn, message, timeout);
+  const waitFor = (fn, message, timeout = WAIT_MS) => waitUntil(driver, fn, message, timeout);
   const showStats = async () => {
     await $('.nav-item[data-view="stats"]').click();
     await waitFor(() => $('#view-stats.active .page-head'), 'the statistics view is shown');

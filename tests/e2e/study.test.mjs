@@ -7,6 +7,7 @@ import { existsSync, mkdirSync, readFileSync, renameSync, rmSync } from 'node:fs
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import {
+  WAIT_MS,
   finishHeldPlayback,
   holdPlayback,
   releasePlayback,
@@ -50,7 +51,7 @@ before(async () => {
   // Boot is over once the splash has faded and the list is drawn.
   await app.driver.wait(
     () => app.driver.executeScript("return document.querySelector('#splash.done + .app #unit-list .unit-row') !== null"),
-    15000,
+    WAIT_MS,
     'the library after boot',
   );
   await app.driver.executeScript(KEEP_FRAMES_COMING);
@@ -68,7 +69,7 @@ const statusPath = () => join(app.dataDir, 'data', 'status.json');
 const records = () => (existsSync(statusPath()) ? JSON.parse(readFileSync(statusPath(), 'utf8'))['학습결과'] : []);
 const pressKey = (key) => driver().actions().sendKeys(key).perform();
 
-const waitFor = (fn, message, timeout = 8000) => waitUntil(driver(), fn, message, timeout);
+const waitFor = (fn, message, timeout = WAIT_MS) => waitUntil(driver(), fn, message, timeout);
 
 const studyShown = () => $('#view-study.active');
 const counter = () => text('.study-count');
@@ -136,7 +137,7 @@ test('a full run: misses, hint, reveal, automatic advance, summary and one saved
   assert.match(await (await $('input.answer')).getAttribute('class'), /\bcorrect\b/);
   assert.equal(await counter(), '2 / 3');
   await releasePlayback(driver());
-  await waitFor(async () => (await counter()) === '3 / 3', 'automatic advance', 10000);
+  await waitFor(async () => (await counter()) === '3 / 3', 'automatic advance');
 
   // Markup in a sentence is shown as text.
   assert.equal(await text('.q-ko'), `${MARKUP} 안녕`);
