@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { startApp } from './harness.mjs';
+import { WAIT_MS, startApp, toastsShown } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const MARKUP = '<img src=x onerror="document.title=\'pwned\'">';
@@ -41,19 +41,21 @@ const UNITS = [
 const splashDone = (driver) =>
   driver.wait(
     () => driver.executeScript("return document.querySelector('#splash').classList.contains('done')"),
-    20000,
+    WAIT_MS,
     'the splash did not fade',
   );
 
-// What the first screen shows once start-up has finished.
-const landing = (driver) =>
-  driver.executeScript(`return {
+// What the first screen shows once start-up has finished, with every toast it has shown
+// (logged: a toast may be gone again by the time the splash has faded on a slow machine).
+const landing = async (driver) => ({
+  ...(await driver.executeScript(`return {
     view: document.querySelector('.view.active').id,
     nav: [...document.querySelectorAll('.nav-item.active')].map((b) => b.dataset.view),
     focused: document.activeElement.id,
     version: document.querySelector('#app-version').textContent,
-    toasts: [...document.querySelectorAll('#toasts .toast')].map((t) => [t.className, t.textContent]),
-  }`);
+  }`)),
+  toasts: await toastsShown(driver),
+});
 
 test('an installed library opens with the unit list focused and data markup shown as text', async (t) => {
   const app = await startApp({ dataDir: writeDataFolder(tempDir(), { units: UNITS }) });
@@ -191,7 +193,7 @@ function openConfirm(driver, ...args) {
 }
 
 async function answer(driver) {
-  await driver.wait(() => driver.executeScript('return window.__answer !== undefined'), 5000);
+  await driver.wait(() => driver.executeScript('return window.__answer !== undefined'), WAIT_MS);
   return driver.executeScript('return window.__answer');
 }
 
@@ -240,7 +242,7 @@ test('the library looks finished at 1280 x 800 and switches to the narrow layout
   const frame = (await window.getRect()).width - (await layout()).width;
   const resize = async (width) => {
     await window.setRect({ width: width + frame, height: 800 });
-    await driver.wait(async () => (await layout()).width === width, 5000, `page width ${width}`);
+    await driver.wait(async () => (await layout()).width === width, WAIT_MS, `page width ${width}`);
   };
   await driver.executeScript("document.querySelector('.unit-row[data-id=\"Unit01\"]').click()");
   await driver.findElement(By.css('[data-tab="sentences"]')).click();

@@ -7,7 +7,18 @@ import { copyFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { By, Key } from 'selenium-webdriver';
-import { SHIPPED_ARCHIVE_PATH as shippedArchivePath, startApp, textsOf, waitUntil } from './harness.mjs';
+import {
+  SHIPPED_ARCHIVE_PATH as shippedArchivePath,
+  WAIT_MS,
+  startApp,
+  statesSeen,
+  textsOf,
+  toastsShown,
+  waitForStillness,
+  waitForToast,
+  waitUntil,
+  watchStates,
+} from './harness.mjs';
 import { makeZip, tempDir, writeDataFolder } from './fixtures.mjs';
 
 const run = promisify(execFile);
@@ -29,7 +40,7 @@ function helpers(app) {
   const driver = app.driver;
   const $ = (css) => driver.findElement(By.css(css));
   const texts = (css) => textsOf(driver, css);
-  const waitFor = (fn, message, timeout = 15000) => waitUntil(driver, fn, message, timeout);
+  const waitFor = (fn, message, timeout = WAIT_MS) => waitUntil(driver, fn, message, timeout);
   const counts = () => texts('#view-data .kv b');
   const chosen = () => $('#view-data .flex:has(#btn-pick) .path').getText();
   return { driver, $, texts, waitFor, counts, chosen };
@@ -44,27 +55,49 @@ async function dialogWindow() {
   return win;
 }
 
+const dialogOpen = async () =>
+  (await run('xdotool', ['search', '--onlyvisible', '--name', DIALOG_TITLE]).catch(() => null)) !== null;
+
+// Presses `key` until the dialog has closed: the location field completes what was typed
+// asynchronously and may take a Return for itself, however long one waits before pressing it.
+// Each press goes to the dialog refocused first, and only after a long wait for the last one,
+// so a press never lands in the main window (where Return would start an import).
+async function closeDialogWith(h, key) {
+  await h.driver.sleep(300); // most completions have settled by now; later ones cost a retry
+  for (let attempt = 0; attempt < 4; attempt += 1) {
+    try {
+      await dialogWindow();
+    } catch (error) {
+      if (!(await dialogOpen())) return; // closed by the press before
+      throw error;
+    }
+    await run('xdotool', ['key', key]);
+    try {
+      await h.waitFor(async () => !(await dialogOpen()), 'the dialog closes', 5000);
+      return;
+    } catch {
+      // still open: press again
+    }
+  }
+  throw new Error(`the file dialog stayed open after ${key}`);
+}
+
 // Opens the dialog with the page's button and types the path into its location field.
 async function pickInDialog(h, file) {
   await h.$('#btn-pick').click();
   await dialogWindow();
+  // The dialog handles its key events in order, so the typing lands in the location field that
+  // Ctrl+L opens.
   await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
-  await h.driver.sleep(200);
   await run('xdotool', ['type', '--delay', '5', file]);
-  // The location field completes as it is typed; Enter is pressed once that has settled.
-  await h.driver.sleep(500);
-  await run('xdotool', ['key', 'Return']);
+  await closeDialogWith(h, 'Return');
   await h.waitFor(async () => (await h.chosen()) === file, 'the picked file is shown');
 }
 
 async function cancelDialog(h) {
   await h.$('#btn-pick').click();
   await dialogWindow();
-  await run('xdotool', ['key', 'Escape']);
-  await h.waitFor(
-    async () => (await run('xdotool', ['search', '--onlyvisible', '--name', DIALOG_TITLE]).catch(() => null)) === null,
-    'the dialog closes',
-  );
+  await closeDialogWith(h, 'Escape');
 }
 
 // Records what the add-data card shows at every change: the progress note while visible, the
@@ -83,10 +116,29 @@ const RECORD_PROGRESS = `
   }).observe(document.querySelector('#view-data'),
     { subtree: true, childList: true, attributes: true, characterData: true });`;
 
+// What the add-data card shows while an import runs, for watchStates: a large archive may still
+// finish between two WebDriver calls on a fast machine, so its running states are recorded.
+const IMPORT_STATE = `const note = document.querySelector('#import-text');
+  const enabled = (id) => !document.querySelector(id)?.disabled;
+  return {
+    note: note && !note.classList.contains('hidden') ? note.textContent : null,
+    pick: enabled('#btn-pick'),
+    import: enabled('#btn-import'),
+    openDir: enabled('#btn-open-dir'),
+  };`;
+const BULK_PROGRESS = /^파일 복사 중… \d+ \/ 303$/;
+
+// Waits until the import watched under `name` has shown its progress; returns those states.
+async function progressSeen(h, name) {
+  const running = async () => (await statesSeen(h.driver, name)).filter((s) => BULK_PROGRESS.test(s.note ?? ''));
+  await h.waitFor(async () => (await running()).length > 0, 'progress');
+  return running();
+}
+
 const outcome = (h) => h.$('#view-data .result').getText();
 
 const waitForOutcome = (h, archivePath) =>
-  h.waitFor(() => h.$('#view-data .result'), `the outcome of ${archivePath}`, 30000);
+  h.waitFor(() => h.$('#view-data .result'), `the outcome of ${archivePath}`, 2 * WAIT_MS);
 
 async function importAndWait(h, archivePath) {
   await h.$('#btn-import').click();
@@ -152,7 +204,7 @@ describe('adding learning data on the data page', () => {
 
     assert.equal(await outcome(h), '학습 데이터를 추가했습니다. (새 유닛 2개 · 음성 10개)');
     assert.equal(await $('#view-data .result').getAttribute('class'), 'result ok');
-    await h.waitFor(async () => (await $('.toast.ok').getText()) === '학습 데이터를 추가했습니다.', 'toast');
+    await waitForToast(driver, 'ok', '학습 데이터를 추가했습니다.', 'toast');
     assert.deepEqual(await counts(), ['2', '10', '0', '2']);
     assert.equal(await chosen(), '선택된 파일 없음');
     assert.equal(await $('#btn-import').isEnabled(), false);
@@ -171,6 +223,7 @@ describe('adding learning data on the data page', () => {
   test('an archive without learning data fails on two lines and stays chosen', async () => {
     const { $, driver, chosen } = h;
     await pickInDialog(h, notDataZip);
+    const toastsBefore = (await toastsShown(driver)).length;
     await importAndWait(h, notDataZip);
     assert.deepEqual(
       await driver.executeScript(`const line = document.querySelector('#view-data .result');
@@ -178,25 +231,25 @@ describe('adding learning data on the data page', () => {
       [NOT_LEARNING_DATA, 'pre-line'],
     );
     assert.equal(await $('#view-data .result').getAttribute('class'), 'result bad');
-    assert.equal((await driver.findElements(By.css('.toast.bad'))).length, 0, 'no toast for a failure');
+    assert.deepEqual((await toastsShown(driver)).slice(toastsBefore), [], 'no toast for a failure');
     assert.equal(await chosen(), notDataZip);
     assert.equal(await $('#btn-import').isEnabled(), true, 'a failed archive can be tried again');
     // Cancelling the dialog keeps the choice and the outcome line.
     await cancelDialog(h);
     assert.equal(await chosen(), notDataZip);
     assert.equal(await driver.executeScript("return document.querySelector('#view-data .result').textContent"), NOT_LEARNING_DATA);
-    await driver.sleep(300); // the outcome line rises into place
+    await waitForStillness(driver, '#view-data .result'); // the outcome line rises into place
     await app.screenshot('data-failure');
   });
 
   test('a long import keeps its buttons busy and its progress across a visit elsewhere', async () => {
     const { $, driver, waitFor, counts } = h;
     await pickInDialog(h, bulk);
+    await watchStates(driver, 'bulk', IMPORT_STATE);
     await $('#btn-import').click();
-    await waitFor(async () => /^파일 복사 중… \d+ \/ 303$/.test(await $('#import-text').getText()), 'progress');
-    assert.equal(await $('#btn-pick').isEnabled(), false);
-    assert.equal(await $('#btn-import').isEnabled(), false);
-    assert.equal(await $('#btn-open-dir').isEnabled(), true);
+    for (const running of await progressSeen(h, 'bulk')) {
+      assert.deepEqual([running.pick, running.import, running.openDir], [false, false, true], running.note);
+    }
     await app.screenshot('data-importing-1280');
 
     // Away and back while it runs: the page comes back with the bar where it was.
@@ -212,7 +265,7 @@ describe('adding learning data on the data page', () => {
     await waitForOutcome(h, bulk);
     assert.equal(await outcome(h), '학습 데이터를 추가했습니다. (새 유닛 1개 · 이미지 1개 · 음성 300개)');
     assert.deepEqual(await counts(), ['3', '310', '0', '2']);
-    await driver.sleep(300); // the outcome line rises into place
+    await waitForStillness(driver, '#view-data .result'); // the outcome line rises into place
     await app.screenshot('data-imported-1280');
   });
 
@@ -224,11 +277,12 @@ describe('adding learning data on the data page', () => {
     await waitFor(async () => (await driver.executeScript('return innerWidth')) <= 1150, 'narrow window');
     const bulk2 = archive('bulk2', [{ id: 'Unit04', title: '대량 둘', sentences: sentences('Unit04', 300) }]);
     await pickInDialog(h, bulk2);
+    await watchStates(driver, 'bulk2', IMPORT_STATE);
     await $('#btn-import').click();
-    await waitFor(async () => /^파일 복사 중… \d+ \/ 303$/.test(await $('#import-text').getText()), 'progress');
+    await progressSeen(h, 'bulk2');
     await app.screenshot('data-importing-narrow');
     await waitForOutcome(h, bulk2);
-    await driver.sleep(300); // the outcome line rises into place
+    await waitForStillness(driver, '#view-data .result'); // the outcome line rises into place
     await app.screenshot('data-imported-narrow');
     await window.setRect(wide);
   });
@@ -256,10 +310,10 @@ test('the first start installs the shipped archive; then study, statistics, rese
     window.__splash = [text.textContent];
     new MutationObserver(() => window.__splash.push(text.textContent))
       .observe(text, { childList: true, characterData: true, subtree: true });`);
-  await h.waitFor(
-    async () =>
-      (await h.$('.toast.ok').getText()) ===
-      '기본 학습 데이터를 설치했습니다. (새 유닛 2개 · 이미지 2개 · 음성 301개)',
+  await waitForToast(
+    h.driver,
+    'ok',
+    '기본 학습 데이터를 설치했습니다. (새 유닛 2개 · 이미지 2개 · 음성 301개)',
     'the install toast',
     30000,
   );

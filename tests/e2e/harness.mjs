@@ -22,8 +22,12 @@ export const SHIPPED_ARCHIVE_PATH = path.join(PROGRAM_DIR, 'TovekData.zip');
 export const OUT_DIR = path.join(REPO_DIR, 'tests/e2e/out');
 export const PAGE_URL = 'app://main/index.html';
 
-const DRIVER_START_MS = 15000;
-const PAGE_LOAD_MS = 20000;
+// Generous limits: every wait ends as soon as its condition holds, and on a busy machine a start,
+// a page load or a step of the page can take many times as long as on an idle one.
+const DRIVER_START_MS = 30000;
+const PAGE_LOAD_MS = 60000;
+/** How long a test waits for a condition by default. */
+export const WAIT_MS = 30000;
 const QUIT_MS = 10000;
 
 const runningDrivers = new Set();
@@ -188,6 +192,7 @@ export async function startApp({ dataDir, env = {} } = {}) {
       .build();
     await driver.manage().setTimeouts({ script: 60000 });
     await waitForPage(driver);
+    await watchToasts(driver);
   } catch (error) {
     if (driver) await within(driver.quit(), QUIT_MS);
     await stopProcess(child);
@@ -247,7 +252,7 @@ export function callShell(driver, message) {
  * Waits until `check` gives a truthy value. A check that throws (an element not drawn yet)
  * counts as "not yet", so tests can look for what is still on its way.
  */
-export function waitUntil(driver, check, message, timeout = 10000) {
+export function waitUntil(driver, check, message, timeout = WAIT_MS) {
   return driver.wait(
     async () => {
       try {
@@ -266,5 +271,160 @@ export function textsOf(driver, css) {
   return driver.executeScript(
     'return [...document.querySelectorAll(arguments[0])].map((el) => el.innerText.trim());',
     css,
+  );
+}
+
+// Test-side control of the page's sounds. The page plays everything through media elements, so
+// the prototype's play() is wrapped: while held, a sound the page starts stays "playing" without
+// advancing until the test lets it play to its end. A transient state that lasts as long as a
+// sound (a playing mark, a feedback line before the automatic advance) can then be checked at
+// leisure however slow the machine or the WebDriver calls are. pause() (the page's stop) drops
+// what was held, as it would stop a real sound.
+const PLAYBACK_CONTROL = `
+  if (!window.__playback) {
+    const { play, pause } = HTMLMediaElement.prototype;
+    const control = (window.__playback = { hold: false, held: null, last: null, plays: 0, play });
+    HTMLMediaElement.prototype.play = function () {
+      control.last = this;
+      control.plays += 1;
+      if (!control.hold) return play.call(this);
+      control.held = this;
+      return Promise.resolve();
+    };
+    HTMLMediaElement.prototype.pause = function () {
+      if (control.held === this) control.held = null;
+      return pause.call(this);
+    };
+  }`;
+
+/** Follows the page's sounds without holding them, so waitForSilence can tell when they end. */
+export function watchPlayback(driver) {
+  return driver.executeScript(PLAYBACK_CONTROL);
+}
+
+/** From now on every sound the page starts is held until finishHeldPlayback or releasePlayback. */
+export function holdPlayback(driver) {
+  return driver.executeScript(`${PLAYBACK_CONTROL} window.__playback.hold = true;`);
+}
+
+/** Waits until the page has started a sound that is held, then lets it play to its end. */
+export async function finishHeldPlayback(driver, timeout = WAIT_MS) {
+  await waitUntil(driver, () => driver.executeScript('return Boolean(window.__playback?.held)'), 'a held sound', timeout);
+  await driver.executeScript(`const control = window.__playback;
+    const media = control.held;
+    control.held = null;
+    control.play.call(media);`);
+}
+
+/** Stops holding; a sound held now plays at once. */
+export function releasePlayback(driver) {
+  return driver.executeScript(`${PLAYBACK_CONTROL}
+    const control = window.__playback;
+    control.hold = false;
+    const media = control.held;
+    control.held = null;
+    if (media) control.play.call(media);`);
+}
+
+// The page fetches each file of a row of sounds before it plays it, so the player is briefly
+// idle between two; silence counts only once it has lasted this long with no new sound.
+const SILENCE_MS = 500;
+
+/** Waits until no sound is held or playing (watchPlayback or holdPlayback must have run first). */
+export function waitForSilence(driver, timeout = WAIT_MS) {
+  const quietPlays = () =>
+    driver.executeScript(`const control = window.__playback;
+      const quiet = !control.held && (!control.last || control.last.paused || control.last.ended);
+      return quiet ? control.plays : -1;`);
+  return waitUntil(
+    driver,
+    async () => {
+      const plays = await quietPlays();
+      if (plays < 0) return false;
+      await sleep(SILENCE_MS);
+      return (await quietPlays()) === plays;
+    },
+    'the sounds to end',
+    timeout,
+  );
+}
+
+/**
+ * Records every distinct value of `source` (a function body returning something JSON can hold)
+ * as the page changes, under `name`, starting with the present one. What a state that passes
+ * quickly showed can then be asserted afterwards instead of raced.
+ */
+export function watchStates(driver, name, source) {
+  // The source becomes part of the script itself: the page's content policy forbids
+  // new Function() and eval.
+  return driver.executeScript(
+    `const [name] = arguments;
+     const read = () => { ${source} };
+     const seen = [];
+     (window.__states ??= {})[name] = seen;
+     const note = () => {
+       const value = JSON.stringify(read());
+       if (seen.at(-1) !== value) seen.push(value);
+     };
+     note();
+     new MutationObserver(note).observe(document.documentElement,
+       { subtree: true, childList: true, attributes: true, characterData: true });`,
+    name,
+  );
+}
+
+/** The states recorded by watchStates under `name`, oldest first. */
+export async function statesSeen(driver, name) {
+  const seen = await driver.executeScript('return window.__states?.[arguments[0]] ?? null', name);
+  if (!seen) throw new Error(`no states are watched under ${name}`);
+  return seen.map((value) => JSON.parse(value));
+}
+
+// Toasts live for a few seconds; a test would race their removal. Every toast the page shows is
+// logged from the moment startApp hands the program over (toasts already up then included).
+const TOAST_LOG = `
+  if (!window.__toasts) {
+    const log = (window.__toasts = []);
+    const box = document.querySelector('#toasts');
+    const note = (el) => log.push([el.className, el.textContent]);
+    if (box) {
+      box.querySelectorAll('.toast').forEach(note);
+      new MutationObserver((changes) => changes.forEach((change) =>
+        change.addedNodes.forEach((el) => el.nodeType === 1 && note(el)))).observe(box, { childList: true });
+    }
+  }`;
+
+/** Starts the toast log (startApp does this itself). */
+export function watchToasts(driver) {
+  return driver.executeScript(TOAST_LOG);
+}
+
+/** Every toast shown since the log started, as [className, text], oldest first. */
+export function toastsShown(driver) {
+  return driver.executeScript('return window.__toasts ?? []');
+}
+
+/** Waits until a toast of class `kind` ('ok' or 'bad') whose text passes `match` has been shown. */
+export function waitForToast(driver, kind, match, message, timeout = WAIT_MS) {
+  const fits = typeof match === 'string' ? (text) => text === match : (text) => match.test(text);
+  return waitUntil(
+    driver,
+    async () => (await toastsShown(driver)).find(([name, text]) => name.split(' ').includes(kind) && fits(text)),
+    message,
+    timeout,
+  );
+}
+
+/** Waits until the element matching `css` has no animation or transition running. */
+export function waitForStillness(driver, css, timeout = WAIT_MS) {
+  return waitUntil(
+    driver,
+    () =>
+      driver.executeScript(
+        "return document.querySelector(arguments[0]).getAnimations().every((a) => a.playState !== 'running');",
+        css,
+      ),
+    `${css} to come to rest`,
+    timeout,
   );
 }

@@ -6,7 +6,15 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { startApp, waitUntil } from './harness.mjs';
+import {
+  WAIT_MS,
+  finishHeldPlayback,
+  holdPlayback,
+  releasePlayback,
+  startApp,
+  waitForToast,
+  waitUntil,
+} from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const MARKUP = '<img src=x onerror="document.title=\'pwned\'">';
@@ -81,7 +89,8 @@ function fakeBrowser(root) {
   mkdirSync(xdgConfig, { recursive: true });
   openedFile = join(root, 'opened.txt');
   const script = join(root, 'browser.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${openedFile}'\n`);
+  // Written aside and renamed, so the test never reads a half-written file.
+  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${openedFile}.part' && mv '${openedFile}.part' '${openedFile}'\n`);
   chmodSync(script, 0o755);
   writeFileSync(
     join(xdgData, 'applications', 'fake-browser.desktop'),
@@ -101,8 +110,8 @@ before(async () => {
   writeDataFolder(dataDir, { units: UNITS, images: true, audio: true });
   writeFileSync(join(dataDir, 'data', 'status.json'), JSON.stringify({ 학습결과: HISTORY }, null, 2));
   app = await startApp({ dataDir, env: fakeBrowser(root) });
-  await app.driver.wait(until.elementLocated(By.css('#unit-list .unit-row')), 10000);
-  await app.driver.wait(until.elementLocated(By.css('#splash.done')), 10000);
+  await app.driver.wait(until.elementLocated(By.css('#unit-list .unit-row')), WAIT_MS);
+  await app.driver.wait(until.elementLocated(By.css('#splash.done')), WAIT_MS);
 });
 
 after(async () => {
@@ -129,7 +138,7 @@ const showsStopIcon = (i) => js(
   i,
 );
 
-const waitFor = (fn, message, timeout = 8000) => waitUntil(driver(), fn, message, timeout);
+const waitFor = (fn, message, timeout = WAIT_MS) => waitUntil(driver(), fn, message, timeout);
 
 async function clickRow(id) {
   if ((await count(`.unit-row[data-id="${id}"]`)) === 0) await search('');
@@ -307,10 +316,7 @@ test('markup in titles and sentences stays text, and a javascript: lecture link 
   assert.equal(await count('#unit-list img, #detail img, #detail b:not(.meta b), .sentence i'), 0);
 
   await (await $('#btn-video')).click();
-  await waitFor(
-    async () => (await texts('.toast.bad')).includes('강의 영상을 열지 못했습니다.'),
-    'the refused link is reported',
-  );
+  await waitForToast(driver(), 'bad', '강의 영상을 열지 못했습니다.', 'the refused link is reported');
   assert.notEqual(await driver().getTitle(), 'pwned', 'nothing from the data ran');
   await showTab('overview');
 });
@@ -318,7 +324,7 @@ test('markup in titles and sentences stays text, and a javascript: lecture link 
 test('the lecture link goes to the default browser', async () => {
   await clickRow('Unit01');
   await (await $('#btn-video')).click();
-  await waitFor(() => existsSync(openedFile), 'the browser was started', 10000);
+  await waitFor(() => existsSync(openedFile), 'the browser was started');
   assert.equal(readFileSync(openedFile, 'utf8'), LECTURE);
 });
 
@@ -329,12 +335,15 @@ test('sentences tab: play marks, stopping, play-all, hide-English', async () => 
   assert.equal(await count('.sentence .icon-btn[title="듣기"]:not(:disabled)'), 3);
   assert.doesNotMatch(await (await $('.tool-group')).getAttribute('class'), /\bhidden\b/);
 
-  // One sentence plays with a stop mark and clears its mark when it ends.
+  // One sentence plays with a stop mark and clears its mark when it ends. The recordings are
+  // held while their marks are checked, so a short one cannot end under the checks.
+  await holdPlayback(driver());
   await (await $('[data-play="1"]')).click();
   assert.deepEqual(await playingIndexes(), [1]);
-  await app.screenshot('library-sentences');
   assert.equal(await showsStopIcon(1), true);
   assert.equal(await showsStopIcon(0), false);
+  await app.screenshot('library-sentences');
+  await finishHeldPlayback(driver());
   await waitFor(async () => (await playingIndexes()).length === 0, 'the recording ends');
   assert.equal(await showsStopIcon(1), false);
 
@@ -350,6 +359,7 @@ test('sentences tab: play marks, stopping, play-all, hide-English', async () => 
   assert.equal(await text('#btn-play-all'), '전체 듣기');
   await (await $('#btn-play-all')).click();
   assert.deepEqual(await playingIndexes(), [0]);
+  await finishHeldPlayback(driver());
   await waitFor(async () => (await playingIndexes())[0] === 1, 'the second sentence follows');
   await (await $('#btn-play-all')).click();
   assert.deepEqual(await playingIndexes(), []);
@@ -362,6 +372,7 @@ test('sentences tab: play marks, stopping, play-all, hide-English', async () => 
   await showTab('overview');
   await showTab('sentences');
   assert.deepEqual(await playingIndexes(), []);
+  await releasePlayback(driver());
 
   // Hide-English blurs the English, without a redraw, and stays on for the next unit.
   await (await $('label.toggle')).click();
@@ -394,12 +405,14 @@ test('sentences tab: play marks, stopping, play-all, hide-English', async () => 
 test('another view stops playback and ignores Ctrl+F; a statistics tile comes back through goToUnit', async () => {
   await showSentences('Unit01');
   await search('zzz');
+  await holdPlayback(driver());
   await (await $('[data-play="0"]')).click();
   assert.deepEqual(await playingIndexes(), [0]);
 
   await (await $('.nav-item[data-view="stats"]')).click();
   await waitFor(() => $('#view-stats.active'), 'the statistics view');
   assert.deepEqual(await playingIndexes(), []);
+  await releasePlayback(driver());
   await ctrl('f');
   assert.notEqual(await activeId(), 'unit-search');
 
@@ -417,9 +430,9 @@ test('an empty library shows its two-line note, an empty count and no unit', asy
   const empty = await startApp();
   try {
     const d = empty.driver;
-    await d.wait(until.elementLocated(By.css('#splash.done')), 10000);
+    await d.wait(until.elementLocated(By.css('#splash.done')), WAIT_MS);
     await (await d.findElement(By.css('.nav-item[data-view="library"]'))).click();
-    await d.wait(until.elementLocated(By.css('#view-library.active')), 5000);
+    await d.wait(until.elementLocated(By.css('#view-library.active')), WAIT_MS);
     const note = await d.executeScript(
       "return [...document.querySelectorAll('#unit-list li.empty p')].map((p) => p.textContent)",
     );

@@ -14,7 +14,7 @@ import {
 } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { APP_BIN, startApp, callHost, callShell } from './harness.mjs';
+import { APP_BIN, WAIT_MS, startApp, callHost, callShell } from './harness.mjs';
 import { makeZip, samplePng, tempDir, writeDataFolder } from './fixtures.mjs';
 
 const run = promisify(execFile);
@@ -104,7 +104,10 @@ test('the bridge answers every kind of call exactly once', async (t) => {
 function fakeFileManager(root) {
   const opened = path.join(root, 'opened-folder.txt');
   const script = path.join(root, 'file-manager.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${opened}'\n`, { mode: 0o755 });
+  // Written aside and renamed, so the test never reads a half-written file.
+  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${opened}.part' && mv '${opened}.part' '${opened}'\n`, {
+    mode: 0o755,
+  });
   mkdirSync(path.join(root, 'xdg-data/applications'), { recursive: true });
   writeFileSync(
     path.join(root, 'xdg-data/applications/fake-files.desktop'),
@@ -298,9 +301,14 @@ test('the window opens at 1280x800, cannot shrink below 980x620 and remembers it
   const [width, height] = await first.driver.executeScript(inner);
   assert.ok(width >= 980 && height >= 620, `shrunk to ${width}x${height}`);
 
+  // The geometry is kept at quit, so it must have been applied before it is read.
   await window.setRect({ x: 60, y: 40, width: 1100, height: 700 });
-  await sleep(300);
-  const kept = await window.getRect();
+  const kept = await waitFor(async () => {
+    const rect = await window.getRect();
+    await sleep(200);
+    const settled = JSON.stringify(await window.getRect()) === JSON.stringify(rect);
+    return settled && rect.width === 1100 && rect.height === 700 ? rect : null;
+  }, 'the new geometry');
   await first.quit();
   const saved = JSON.parse(readFileSync(path.join(config, 'kr.tovek.English/window.json'), 'utf8'));
   assert.equal(saved.maximized, false);
@@ -308,12 +316,15 @@ test('the window opens at 1280x800, cannot shrink below 980x620 and remembers it
   const second = await startApp({ env: { XDG_CONFIG_HOME: config } });
   t.after(() => second.quit());
   await callShell(second.driver, { op: 'showWindow' });
-  await sleep(300);
-  const restored = await second.driver.manage().window().getRect();
-  assert.deepEqual(
-    [restored.width, restored.height, restored.x, restored.y],
-    [kept.width, kept.height, kept.x, kept.y],
-  );
+  const geometry = (rect) => [rect.width, rect.height, rect.x, rect.y];
+  const restoredGeometry = async () => geometry(await second.driver.manage().window().getRect());
+  // Waits for the restored geometry; a wrong one shows in the assertion below.
+  await waitFor(
+    async () => JSON.stringify(await restoredGeometry()) === JSON.stringify(geometry(kept)),
+    'the restored geometry',
+    5000,
+  ).catch(() => {});
+  assert.deepEqual(await restoredGeometry(), geometry(kept));
 });
 
 // The program's visible windows that carry the set-up step's title (which also shows that it
@@ -334,7 +345,7 @@ async function someVisibleWindows(pid) {
   return windows.length > 0 ? windows : null;
 }
 
-async function waitFor(check, what, timeout = 20000) {
+async function waitFor(check, what, timeout = WAIT_MS) {
   const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
     const value = await check();

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { startApp, textsOf, waitUntil } from './harness.mjs';
+import { WAIT_MS, startApp, textsOf, waitForToast, waitUntil } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const UNITS = [
@@ -27,7 +27,7 @@ function helpers(app) {
   const driver = app.driver;
   const $ = (css) => driver.findElement(By.css(css));
   const texts = (css) => textsOf(driver, css);
-  const waitFor = (fn, message, timeout = 10000) => waitUntil(driver, fn, message, timeout);
+  const waitFor = (fn, message, timeout = WAIT_MS) => waitUntil(driver, fn, message, timeout);
   const showStats = async () => {
     await $('.nav-item[data-view="stats"]').click();
     await waitFor(() => $('#view-stats.active .page-head'), 'the statistics view is shown');
@@ -199,10 +199,7 @@ describe('studies, the unit map and the reset', () => {
     await $('#btn-reset-history').click();
     await waitFor(() => driver.executeScript("return document.querySelector('#confirm').open"), 'asked again');
     await $('#confirm-ok').click();
-    await waitFor(
-      async () => (await $('.toast.ok').getText()) === '학습 기록을 초기화했습니다. (백업 파일 저장됨)',
-      'the reset toast',
-    );
+    await waitForToast(driver, 'ok', '학습 기록을 초기화했습니다. (백업 파일 저장됨)', 'the reset toast');
     assert.equal(await $('#view-stats .page-head p').getText(), '아직 학습 기록이 없습니다.');
     assert.equal(await $('#btn-reset-history').isEnabled(), false);
     assert.equal(await $('#view-stats .empty').getText(), '유닛을 선택해 학습을 시작해 보세요.');
@@ -260,7 +257,7 @@ test('a hand-edited history is drawn without failing and shown as stored', async
   await h.$('#btn-reset-history').click();
   await h.waitFor(() => h.driver.executeScript("return document.querySelector('#confirm').open"), 'asked');
   await h.$('#confirm-ok').click();
-  await h.waitFor(async () => (await h.$('.toast.ok').getText()) === '학습 기록을 초기화했습니다.', 'plain toast');
+  await waitForToast(h.driver, 'ok', '학습 기록을 초기화했습니다.', 'plain toast');
   assert.equal(existsSync(dataFile(dataDir, 'status.json')), true);
   assert.deepEqual(readdirSync(join(dataDir, 'data')).filter((n) => n.startsWith('status.backup-')), []);
 });

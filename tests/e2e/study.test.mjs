@@ -6,7 +6,18 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, renameSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { startApp, waitUntil } from './harness.mjs';
+import {
+  WAIT_MS,
+  finishHeldPlayback,
+  holdPlayback,
+  releasePlayback,
+  startApp,
+  watchPlayback,
+  waitForSilence,
+  waitForStillness,
+  waitForToast,
+  waitUntil,
+} from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const MARKUP = '<img src=x onerror="document.title=1">';
@@ -40,10 +51,11 @@ before(async () => {
   // Boot is over once the splash has faded and the list is drawn.
   await app.driver.wait(
     () => app.driver.executeScript("return document.querySelector('#splash.done + .app #unit-list .unit-row') !== null"),
-    15000,
+    WAIT_MS,
     'the library after boot',
   );
   await app.driver.executeScript(KEEP_FRAMES_COMING);
+  await watchPlayback(app.driver);
 });
 
 after(async () => {
@@ -57,11 +69,13 @@ const statusPath = () => join(app.dataDir, 'data', 'status.json');
 const records = () => (existsSync(statusPath()) ? JSON.parse(readFileSync(statusPath(), 'utf8'))['학습결과'] : []);
 const pressKey = (key) => driver().actions().sendKeys(key).perform();
 
-const waitFor = (fn, message, timeout = 8000) => waitUntil(driver(), fn, message, timeout);
+const waitFor = (fn, message, timeout = WAIT_MS) => waitUntil(driver(), fn, message, timeout);
 
 const studyShown = () => $('#view-study.active');
 const counter = () => text('.study-count');
 const feedbackTitle = () => text('.fb-title');
+// Longer than the pause between the end of the sounds and the automatic advance.
+const ADVANCE_MARGIN_MS = 1500;
 
 async function answer(words) {
   const input = await $('input.answer');
@@ -99,7 +113,7 @@ test('a full run: misses, hint, reveal, automatic advance, summary and one saved
       return [input.classList.contains('answer'), input.value, input.selectionStart, input.selectionEnd];`),
     [true, 'I gone home', 0, 11],
   );
-  await driver().sleep(400); // let the shake settle
+  await waitForStillness(driver(), 'input.answer'); // the shake settles
   await app.screenshot('study-hint');
 
   await answer('no idea');
@@ -107,17 +121,23 @@ test('a full run: misses, hint, reveal, automatic advance, summary and one saved
   assert.equal(await text('.fb-answer'), 'I go home.');
   assert.equal(await text('[data-act="submit"]'), '다음 →');
   assert.equal(await (await $('input.answer')).getAttribute('readonly'), 'true');
-  // The reveal waits for the learner.
-  await driver().sleep(2500);
+  // The reveal waits for the learner, also once its sounds are over.
+  await releasePlayback(driver());
+  await waitForSilence(driver());
+  await driver().sleep(ADVANCE_MARGIN_MS);
   assert.equal(await counter(), '1 / 3');
   await pressKey(Key.ENTER);
   await waitFor(async () => (await counter()) === '2 / 3', 'second question after Enter');
 
-  // Case, quote shape and punctuation do not count; the advance comes by itself.
+  // Case, quote shape and punctuation do not count; the advance comes by itself once the
+  // sounds, held while the feedback is checked, have played.
+  await holdPlayback(driver());
   await answer('it’s 5 O’CLOCK');
   await waitFor(async () => (await feedbackTitle()) === '정답입니다!', 'correct');
   assert.match(await (await $('input.answer')).getAttribute('class'), /\bcorrect\b/);
-  await waitFor(async () => (await counter()) === '3 / 3', 'automatic advance', 10000);
+  assert.equal(await counter(), '2 / 3');
+  await releasePlayback(driver());
+  await waitFor(async () => (await counter()) === '3 / 3', 'automatic advance');
 
   // Markup in a sentence is shown as text.
   assert.equal(await text('.q-ko'), `${MARKUP} 안녕`);
@@ -135,7 +155,8 @@ test('a full run: misses, hint, reveal, automatic advance, summary and one saved
   `);
   assert.equal((await driver().findElements(By.css('.fb'))).length, 0, 'no grading during composition');
 
-  // Enter during the pass sound moves on at once, and no second advance follows.
+  // Enter during the pass sound (held) moves on at once, and no second advance follows.
+  await holdPlayback(driver());
   await input.sendKeys(Key.ENTER);
   await waitFor(async () => (await feedbackTitle()) === '정답입니다!', 'third correct');
   await pressKey(Key.ENTER);
@@ -161,7 +182,9 @@ test('a full run: misses, hint, reveal, automatic advance, summary and one saved
   assert.equal(await driver().executeScript('return document.activeElement.dataset.act'), 'review');
   await app.screenshot('study-summary');
 
-  await driver().sleep(1500);
+  await releasePlayback(driver());
+  await waitForSilence(driver());
+  await driver().sleep(ADVANCE_MARGIN_MS);
   assert.ok(await $('.summary'), 'no late advance replaces the summary');
   const saved = records();
   assert.equal(saved.length, 1);
@@ -171,7 +194,9 @@ test('a full run: misses, hint, reveal, automatic advance, summary and one saved
   assert.equal(saved[0]['틀린문제수'], '1');
   assert.equal(saved[0]['정답률'], '66.67%');
 
-  // The review keeps the sentence's place in the unit and is never saved.
+  // The review keeps the sentence's place in the unit and is never saved. Its sounds are held
+  // so Enter, not the automatic advance, ends each run.
+  await holdPlayback(driver());
   await pressKey(Key.ENTER);
   await waitFor(async () => (await counter()) === '1 / 1', 'review starts');
   assert.match(await text('.study-title'), /틀린 문장 복습/);
@@ -190,6 +215,7 @@ test('a full run: misses, hint, reveal, automatic advance, summary and one saved
   await answer('I go home');
   await pressKey(Key.ENTER);
   await waitFor(() => $('.summary'), 'second review summary');
+  await releasePlayback(driver());
   await driver().sleep(500);
   assert.equal(records().length, 1, 'reviews leave the history alone');
 
@@ -234,13 +260,16 @@ test('a run that cannot be saved says so and still shows its summary', { timeout
   mkdirSync(join(statusPath(), 'blocker'), { recursive: true });
   try {
     await startFromLibrary();
+    // Held sounds keep each question from moving on by itself before Enter does it.
+    await holdPlayback(driver());
     for (const words of ['I go home', "it's 5 o'clock", 'hello world']) {
       await answer(words);
       await waitFor(async () => (await feedbackTitle()) === '정답입니다!', `correct: ${words}`);
       await pressKey(Key.ENTER);
     }
     await waitFor(() => $('.summary'), 'summary after a failed save');
-    await waitFor(async () => (await text('.toast.bad')).startsWith('학습 결과를 저장하지 못했습니다: '), 'failure toast');
+    await releasePlayback(driver());
+    await waitForToast(driver(), 'bad', /^학습 결과를 저장하지 못했습니다: /, 'failure toast');
     assert.equal(await text('.summary-head'), '완벽해요!');
     assert.equal((await driver().findElements(By.css('.summary-unit .tag'))).length, 0, 'no saved tag');
     assert.equal(await driver().executeScript('return document.activeElement.dataset.act'), 'library');
@@ -254,11 +283,16 @@ test('a run that cannot be saved says so and still shows its summary', { timeout
 
 test('replaying the recording during the pass sound cancels the automatic advance', { timeout: 60000 }, async () => {
   await startFromLibrary();
+  // The pass sound is held so the replay surely comes during it.
+  await holdPlayback(driver());
   await answer('I go home');
   await waitFor(async () => (await feedbackTitle()) === '정답입니다!', 'correct');
   await $('.fb [data-act="listen"]').click();
-  // Pass sound, recording and the wait would have moved on within about 2.2 s.
-  await driver().sleep(3000);
+  // Once the replay has played, the advance would have come within the margin.
+  await finishHeldPlayback(driver());
+  await releasePlayback(driver());
+  await waitForSilence(driver());
+  await driver().sleep(ADVANCE_MARGIN_MS);
   assert.equal(await counter(), '1 / 3');
   assert.equal(await feedbackTitle(), '정답입니다!');
   await pressKey(Key.ENTER);
