@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { startApp, waitUntil } from './harness.mjs';
+import { startApp, waitForLibraryKeepingFrames, waitUntil } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const UNIT = {
@@ -23,14 +23,6 @@ const ACCEPTED = { 2: ['My little sister walks to school.'], 3: 7, x: ['No.'] };
 
 let app;
 
-// See study.test.mjs: an endless spinner keeps WebKit presenting frames
-// under Xvfb, so key actions never wait for a frame that does not come.
-const KEEP_FRAMES_COMING = `
-  const spinner = document.createElement('span');
-  spinner.className = 'spinner';
-  spinner.style.cssText = 'position: fixed; right: 2px; bottom: 2px; opacity: 0.02';
-  document.body.append(spinner);`;
-
 before(async () => {
   const dataDir = tempDir('tovek-feedback-');
   writeDataFolder(dataDir, { units: [UNIT] });
@@ -39,12 +31,7 @@ before(async () => {
   toc.Unit01['허용답안'] = ACCEPTED;
   writeFileSync(tocPath, JSON.stringify(toc, null, 2));
   app = await startApp({ dataDir });
-  await app.driver.wait(
-    () => app.driver.executeScript("return document.querySelector('#splash.done + .app #unit-list .unit-row') !== null"),
-    15000,
-    'the library after boot',
-  );
-  await app.driver.executeScript(KEEP_FRAMES_COMING);
+  await waitForLibraryKeepingFrames(app.driver);
 });
 
 after(async () => {
