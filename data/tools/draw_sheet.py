@@ -3,8 +3,8 @@
 
 The sheet shows the unit's number, its Korean and English titles, its grammar point in a pill at the
 right of the key sentences' heading and the key sentences, each with the English line over the
-Korean one; long lines wrap at word boundaries. rsvg-convert renders the
-result (with fonts-nanum) to the PNG that goes into the archive.
+Korean one; long lines wrap at word boundaries. rsvg-convert renders the result (with fonts-nanum)
+to the PNG that goes into the archive.
 """
 import sys
 from pathlib import Path

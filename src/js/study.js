@@ -1,8 +1,9 @@
 // One study session on the study view: a Korean prompt at a time, three
-// tries per sentence with a first-letter hint after the second miss, the
-// model sentence and its recording after a correct answer or the third
-// miss, then a summary. A full run is saved as one study record; a review
-// of missed sentences never is.
+// tries per sentence with the wrong words marked and a first-letter hint
+// after the second miss, the model sentence and its recording after a
+// correct answer or the third miss (compared with the last answer), then a
+// summary. A full run is saved as one study record; a review of missed
+// sentences never is.
 
 import { state, showView, reloadHistory } from './state.js';
 import { invoke, fileSrc } from './api.js';
