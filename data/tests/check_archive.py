@@ -117,7 +117,9 @@ class Contents(unittest.TestCase):
         toc = json.loads(entries["data/toc.json"])
         self.assertEqual(list(toc), [f"Unit{n:02d}" for n in range(1, 13)])
         for unit in UNITS:
-            self.assertEqual(toc[unit.key], {"제목": unit.title, "강의영상": ""})
+            self.assertEqual(toc[unit.key], pack_archive.unit_properties(unit))
+            self.assertEqual(toc[unit.key]["강의영상"], "")
+        self.assertEqual(toc["Unit03"]["허용답안"]["8"], ["I'll take this.", "I'll take it."])
         units = json.loads(entries["data/units.json"])
         for unit in UNITS:
             self.assertEqual(units[unit.key], [{ko: en} for ko, en in unit.sentences])
@@ -133,6 +135,11 @@ class Import(unittest.TestCase):
             self.assertEqual(library["sentenceCount"], 180)
             self.assertEqual((library["missingAudio"], library["missingImages"]), (0, 0))
             self.assertEqual([unit["title"] for unit in library["units"]], [unit.title for unit in UNITS])
+            accepted = {(unit["id"], number): sentence["accepted"]
+                        for unit in library["units"]
+                        for number, sentence in enumerate(unit["sentences"], 1) if "accepted" in sentence}
+            self.assertEqual(accepted, {(unit.key, number): answers
+                                        for unit in UNITS for number, answers in unit.accepted.items()})
 
 
 if __name__ == "__main__":

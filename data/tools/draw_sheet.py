@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Draws the overview sheet of one unit: draw_sheet.py UNIT_SOURCE TEMPLATE OUTPUT_SVG
 
-The sheet shows the unit's number, its Korean and English titles and its key sentences, each with
-the English line over the Korean one; long lines wrap at word boundaries. rsvg-convert renders the
-result (with fonts-nanum) to the PNG that goes into the archive.
+The sheet shows the unit's number, its Korean and English titles, its grammar point in a pill at the
+right of the key sentences' heading and the key sentences, each with the English line over the
+Korean one; long lines wrap at word boundaries. rsvg-convert renders the result (with fonts-nanum)
+to the PNG that goes into the archive.
 """
 import sys
 from pathlib import Path
@@ -19,6 +20,10 @@ EN_SIZE, KO_SIZE = 30, 24
 LINE_GAP = 1.3  # line height as a multiple of the font size
 ROW_GAP = 30  # space between two sentences
 SHEET_BOTTOM = 930  # no baseline may lie lower (the sheet is 960 high)
+POINT_SIZE = 24
+POINT_LABEL = "문법 포인트"
+POINT_RIGHT, POINT_PADDING = 1208, 22  # the pill ends at the right margin; the text is inset
+POINT_MAX_WIDTH = 880  # leaves the heading "핵심 문장" at the left free
 
 
 def text_width(text, size):
@@ -73,6 +78,15 @@ def sentence_block(number, ko, en, top):
     return "\n".join(parts), last_baseline, y + ROW_GAP
 
 
+def point_pill(point):
+    """The left edge and width of the grammar point's pill, sized to its label and text."""
+    width = text_width(f"{POINT_LABEL}  {point}", POINT_SIZE) + 2 * POINT_PADDING
+    if width > POINT_MAX_WIDTH:
+        raise ValueError(f"the grammar point {point!r} does not fit one line of the sheet; shorten it")
+    width = round(width)
+    return POINT_RIGHT - width, width
+
+
 def draw(unit, template):
     blocks, top = [], FIRST_ROW_Y
     for number in unit.key_sentences:
@@ -81,8 +95,12 @@ def draw(unit, template):
         blocks.append(block)
         if last_baseline > SHEET_BOTTOM:
             raise ValueError(f"{unit.key}: the key sentences do not fit the sheet; choose fewer or shorter ones")
+    point_x, point_width = point_pill(unit.point)
     return Template(template).substitute(
         number=f"{unit.number:02d}",
+        point=escape(unit.point),
+        point_x=point_x,
+        point_width=point_width,
         title_ko=escape(unit.title),
         title_en=escape(unit.title_en),
         sentence_count=len(unit.sentences),

@@ -27,8 +27,17 @@ def content_json(value):
     return json.dumps(value, ensure_ascii=False, indent=2).encode("utf-8")
 
 
+def unit_properties(unit):
+    """A unit's table-of-contents object; "허용답안" only when the unit has accepted answers, its
+    names the sentence numbers as text."""
+    properties = {"제목": unit.title, "강의영상": unit.video}
+    if unit.accepted:
+        properties["허용답안"] = {str(number): answers for number, answers in unit.accepted.items()}
+    return properties
+
+
 def table_of_contents(units):
-    return {unit.key: {"제목": unit.title, "강의영상": unit.video} for unit in units}
+    return {unit.key: unit_properties(unit) for unit in units}
 
 
 def sentences(units):

@@ -1,8 +1,9 @@
 """Reads and checks the source file of one shipped unit (data/units/UnitNN.json).
 
 A source holds the Korean title ("title"), the English title for the overview sheet ("titleEn"),
-the lecture address ("video", empty when there is none), the numbers of the sentences the sheet
-shows ("key") and the sentences as [Korean, English] pairs in lesson order.
+the unit's grammar point in one line for the sheet ("point"), the lecture address ("video", empty
+when there is none), the numbers of the sentences the sheet shows ("key") and the sentences in
+lesson order as [Korean, English] or [Korean, English, [further accepted English answers]].
 """
 import json
 import re
@@ -16,9 +17,11 @@ class Unit:
     number: int
     title: str
     title_en: str
+    point: str
     video: str
     key_sentences: list
     sentences: list  # (Korean, English) pairs
+    accepted: dict  # sentence number (from 1) -> further English answers graded as right
 
 
 def load_unit(path: Path) -> Unit:
@@ -26,14 +29,18 @@ def load_unit(path: Path) -> Unit:
     if not match:
         raise ValueError(f"{path}: the file name must be a unit key such as Unit01.json")
     raw = json.loads(path.read_text(encoding="utf-8"))
-    sentences = [tuple(pair) for pair in raw["sentences"]]
+    sentences = [(entry[0], entry[1]) for entry in raw["sentences"]]
     for ko, en in sentences:
         if not ko.strip() or not en.strip():
             raise ValueError(f"{path}: a sentence has an empty side")
+    accepted = {number: list(entry[2]) for number, entry in enumerate(raw["sentences"], 1) if len(entry) > 2}
+    for number, answers in accepted.items():
+        if not answers or any(not isinstance(text, str) or not text.strip() for text in answers):
+            raise ValueError(f"{path}: sentence {number} has an empty accepted answer list or answer")
     if any(not 1 <= n <= len(sentences) for n in raw["key"]):
         raise ValueError(f"{path}: a key sentence number is out of range")
-    return Unit(path.stem, int(match.group(1)), raw["title"], raw["titleEn"], raw.get("video", ""),
-                list(raw["key"]), sentences)
+    return Unit(path.stem, int(match.group(1)), raw["title"], raw["titleEn"], raw["point"], raw.get("video", ""),
+                list(raw["key"]), sentences, accepted)
 
 
 def load_units(folder: Path) -> list:

@@ -45,15 +45,35 @@ export function questionHtml(item) {
     </div>`;
 }
 
+// The marks carry their meaning in words too: a screen reader does not
+// announce <del> and <ins> by themselves.
+const MARKS = { del: ['del', '틀린 단어'], ins: ['ins', '빠진 단어'] };
+
+function markedPiece({ text, kind }) {
+  if (kind === 'same') return esc(text);
+  const [tag, meaning] = MARKS[kind];
+  return `<${tag}><span class="mark-meaning" lang="ko">${meaning}: </span>${esc(text)}</${tag}>`;
+}
+
+// The learner's last answer with its pieces marked (see answer-diff.js);
+// `missing` adds a note that words are missing without saying which.
+function comparedHtml(pieces, missing) {
+  const note = missing ? '<span class="fb-missing">빠진 단어가 있어요</span>' : '';
+  return `<div class="fb-compare"><span class="fb-compare-label">내 답</span> <span class="en" lang="en">${pieces
+    .map(markedPiece)
+    .join(' ')}</span>${note}</div>`;
+}
+
 // kind is "ok", "bad" or "reveal"; the listen button comes with the model
 // sentence and is disabled when the item has no recording.
-export function feedbackHtml(kind, title, { answer, hintText, canListen } = {}) {
+export function feedbackHtml(kind, title, { answer, hintText, canListen, compared } = {}) {
   const model = answer === undefined ? '' : `<div class="fb-answer en">${esc(answer)}</div>`;
+  const mine = compared === undefined ? '' : comparedHtml(compared.pieces, compared.missing);
   const clue = hintText === undefined ? '' : `<div class="fb-hint en" title="첫 글자 힌트">${esc(hintText)}</div>`;
   const listen = answer === undefined ? '' : listenButton('listen', '다시 듣기', canListen);
   return `
     <div class="fb ${kind}">
-      <div class="fb-body"><div class="fb-title">${esc(title)}</div>${model}${clue}</div>
+      <div class="fb-body"><div class="fb-title">${esc(title)}</div>${model}${mine}${clue}</div>
       ${listen}
     </div>`;
 }

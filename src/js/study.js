@@ -1,13 +1,15 @@
 // One study session on the study view: a Korean prompt at a time, three
-// tries per sentence with a first-letter hint after the second miss, the
-// model sentence and its recording after a correct answer or the third
-// miss, then a summary. A full run is saved as one study record; a review
-// of missed sentences never is.
+// tries per sentence with the wrong words marked and a first-letter hint
+// after the second miss, the model sentence and its recording after a
+// correct answer or the third miss (compared with the last answer), then a
+// summary. A full run is saved as one study record; a review of missed
+// sentences never is.
 
 import { state, showView, reloadHistory } from './state.js';
 import { invoke, fileSrc } from './api.js';
 import { $, $$, toast, confirmDialog } from './ui.js';
 import { isCorrect, hint } from './logic.js';
+import { compareAnswer, markTyped } from './answer-diff.js';
 import { play, stop } from './audio.js';
 import {
   MAX_ATTEMPTS,
@@ -98,7 +100,8 @@ function submit() {
     shake(input);
     return;
   }
-  if (isCorrect(input.value, currentItem().en)) answeredRight(input);
+  const item = currentItem();
+  if (isCorrect(input.value, item.en, item.accepted)) answeredRight(input);
   else answeredWrong(input);
 }
 
@@ -131,14 +134,21 @@ function answeredWrong(input) {
   if (session.attempts >= MAX_ATTEMPTS) {
     session.phase = 'reveal';
     lockAnswer(input);
-    showFeedback('reveal', '정답을 확인하고 따라 읽어 보세요', { answer: item.en, canListen: Boolean(item.audio) });
+    showFeedback('reveal', '정답을 확인하고 따라 읽어 보세요', {
+      answer: item.en,
+      canListen: Boolean(item.audio),
+      compared: { pieces: compareAnswer(input.value, item.en), missing: false },
+    });
     play(SOUND_WRONG, recordingOf(item));
     return;
   }
   shake(input);
   input.select();
   const hintText = session.attempts === 2 ? hint(item.en) : undefined;
-  showFeedback('bad', `틀렸어요. 다시 입력해 보세요 (${session.attempts}/${MAX_ATTEMPTS})`, { hintText });
+  showFeedback('bad', `틀렸어요. 다시 입력해 보세요 (${session.attempts}/${MAX_ATTEMPTS})`, {
+    hintText,
+    compared: markTyped(input.value, item.en, item.accepted),
+  });
   play(SOUND_WRONG);
 }
 

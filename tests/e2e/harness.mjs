@@ -428,3 +428,21 @@ export function waitForStillness(driver, css, timeout = WAIT_MS) {
     timeout,
   );
 }
+
+/**
+ * Waits for the end of boot (the splash has faded and the unit list is drawn), then adds a tiny
+ * endless spinner in a corner: under Xvfb WebKitGTK now and then stops presenting frames once the
+ * page has nothing left to animate, and WebDriver's key actions and screenshots, which wait for
+ * the next frame, then wait for ever. The spinner is part of the test, not the page.
+ */
+export async function waitForLibraryKeepingFrames(driver) {
+  await driver.wait(
+    () => driver.executeScript("return document.querySelector('#splash.done + .app #unit-list .unit-row') !== null"),
+    15000,
+    'the library after boot',
+  );
+  await driver.executeScript(`const spinner = document.createElement('span');
+    spinner.className = 'spinner';
+    spinner.style.cssText = 'position: fixed; right: 2px; bottom: 2px; opacity: 0.02';
+    document.body.append(spinner);`);
+}

@@ -52,6 +52,62 @@ table('isCorrect compares grading forms and refuses empty answers', isCorrect, [
   [['I went home', 'I go home.'], false],
 ]);
 
+table('contractions grade the same as their spelled-out forms, both ways', isCorrect, [
+  [['I do not eat breakfast.', "I don't eat breakfast."], true],
+  [["I don't eat breakfast.", 'I do not eat breakfast.'], true],
+  [['I am a high school student.', "I'm a high school student."], true],
+  [['You are late.', "You're late."], true],
+  [['I have been there.', "I've been there."], true],
+  [['I will call you.', "I'll call you."], true],
+  [['I cannot swim.', "I can't swim."], true],
+  [['I can not swim.', "I can't swim."], true],
+  [["I can't swim.", 'I cannot swim.'], true],
+  [['It will not rain.', "It won't rain."], true],
+  [['We shall not go.', "We shan't go."], true],
+  [['She does not know.', "She doesn’t know."], true],
+  [['It is cold.', "It's cold."], true],
+  [['It has been a while.', "It's been a while."], true],
+  [["It's Tom's book.", "It's Tom's book."], true],
+  [["It is Tom's book.", "It's Tom's book."], true],
+  [['There is a cat.', "There's a cat."], true],
+  [['Where is the station?', "Where's the station?"], true],
+  [['He has left.', "He's left."], true],
+  [['I would like tea.', "I'd like tea."], true],
+  [['I had gone.', "I'd gone."], true],
+  [['Let us go.', "Let's go."], true],
+  [["I'm not", 'I am not'], true],
+  [['It is Tom is book.', "It's Tom's book."], false],
+  [["It's Tom book.", "It's Tom's book."], false],
+  [['Tom is here.', "Tom's here."], false],
+  [['Its cold.', "It's cold."], false],
+  [['I do eat breakfast.', "I don't eat breakfast."], false],
+  [['I will swim.', "I won't swim."], false],
+  [['I can swim.', "I can't swim."], false],
+  [['It was cold.', "It's cold."], false],
+  [['I could like tea.', "I'd like tea."], false],
+  [['Let go.', "Let's go."], false],
+  [["o'clock", 'o clock'], false],
+]);
+
+test('an accepted answer counts as right with the same leniency', () => {
+  const accepted = ['My little sister walks to school.', 'My sister walks to school.'];
+  const cases = [
+    ['my little sister walks to school', true],
+    ['My sister walks to school!', true],
+    ['My younger sister walks to school.', true],
+    ['My little brother walks to school.', false],
+    ['...', false],
+  ];
+  for (const [input, expected] of cases) {
+    assert.equal(isCorrect(input, 'My younger sister walks to school.', accepted), expected, input);
+  }
+  assert.equal(isCorrect("I'll take this.", 'I will take it.', ["I'll take this one."]), false);
+  assert.equal(isCorrect('I will take this one', 'I will take it.', ["I'll take this one."]), true);
+  for (const malformed of [undefined, null, 'I go.', {}]) {
+    assert.equal(isCorrect('I go', 'I went.', malformed), false);
+  }
+});
+
 table('hint keeps the first ASCII letter of each word', hint, [
   [['I go home.'], 'I g_ h___.'],
   [["It's 5 o'clock."], "I_'_ 5 o'_____."],

@@ -97,3 +97,26 @@ test('the ring colour and rounded figure follow the accuracy', () => {
   }
   assert.equal(ringColour(69.99), 'var(--bad)');
 });
+
+test('the compared answer marks wrong and missing words in words a screen reader says', () => {
+  const html = feedbackHtml('reveal', '정답을 확인하고 따라 읽어 보세요', {
+    answer: 'I go home.',
+    canListen: true,
+    compared: {
+      pieces: [
+        { text: 'I', kind: 'same' },
+        { text: EVIL, kind: 'del' },
+        { text: 'go', kind: 'ins' },
+      ],
+      missing: false,
+    },
+  });
+  assert.match(
+    html,
+    /<span class="en" lang="en">I <del><span class="mark-meaning" lang="ko">틀린 단어: <\/span>&lt;img[^<]*<\/del> <ins><span class="mark-meaning" lang="ko">빠진 단어: <\/span>go<\/ins><\/span>/,
+  );
+  assert.doesNotMatch(html, /<img|fb-missing/);
+  const miss = feedbackHtml('bad', '틀렸어요', { compared: { pieces: [{ text: 'I', kind: 'same' }], missing: true } });
+  assert.match(miss, /class="fb-missing">빠진 단어가 있어요</);
+  assert.doesNotMatch(feedbackHtml('ok', '정답입니다!', { answer: 'x' }), /fb-compare/);
+});

@@ -9,6 +9,7 @@
 
 #include "common/file_bytes.h"
 #include "common/path_text.h"
+#include "library/accepted_answers.h"
 #include "library/list_files.h"
 #include "library/read_json_object.h"
 #include "library/unit_rules.h"
@@ -111,7 +112,7 @@ class RecordBuilder {
             {"title", property_text(entry.properties, "제목")},
             {"video", property_text(entry.properties, "강의영상")},
             {"image", nullable(image)},
-            {"sentences", sentence_records(entry.key, number)}};
+            {"sentences", sentence_records(entry, number)}};
   }
 
   const std::vector<std::string>& units_only() const { return sentences_.units_only; }
@@ -136,9 +137,10 @@ class RecordBuilder {
     return it == audio_.end() ? nullptr : &it->second.path;
   }
 
-  Json sentence_records(const std::string& key, std::optional<std::uint32_t> number) {
+  Json sentence_records(const LibraryEntry& entry, std::optional<std::uint32_t> number) {
     Json records = Json::array();
-    Sentences pairs = take_sentences(key);
+    Sentences pairs = take_sentences(entry.key);
+    const AcceptedAnswers accepted = accepted_answers(entry.properties);
     for (size_t i = 0; i < pairs.size(); ++i) {
       const auto sentence = static_cast<std::uint32_t>(i + 1);
       const std::string* audio = number ? lookup_audio(*number, sentence) : nullptr;
@@ -146,6 +148,9 @@ class RecordBuilder {
       records.push_back({{"ko", std::move(pairs[i].first)},
                          {"en", std::move(pairs[i].second)},
                          {"audio", nullable(audio)}});
+      if (const auto it = accepted.find(sentence); it != accepted.end()) {
+        records.back()["accepted"] = it->second;
+      }
     }
     sentence_count_ += pairs.size();
     return records;

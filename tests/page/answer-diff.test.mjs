@@ -1,0 +1,53 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { compareAnswer, markTyped } from '../../src/js/answer-diff.js';
+
+// Segments as text: [wrong], {missing}, plain otherwise.
+const shown = (segments) =>
+  segments.map(({ text, kind }) => ({ same: text, del: `[${text}]`, ins: `{${text}}` })[kind]).join(' ');
+
+test('the comparison marks wrong typed words and missing model words in place', () => {
+  const cases = [
+    ['I goes home', 'I go home.', 'I [goes] {go} home'],
+    ['I go', 'I go home.', 'I go {home.}'],
+    ['I really go home', 'I go home.', 'I [really] go home'],
+    ['Where you are going?', 'Where are you going?', 'Where [you] are {you} going?'],
+    ['', 'I go home.', '{I} {go} {home.}'],
+    ['a b c', 'x y', '[a] [b] [c] {x} {y}'],
+  ];
+  for (const [typed, model, expected] of cases) assert.equal(shown(compareAnswer(typed, model)), expected, typed);
+});
+
+test('the comparison never marks what grading ignores', () => {
+  const cases = [
+    ['i  DO NOT eat breakfast!!', "I don't eat breakfast.", 'i DO NOT eat breakfast!!'],
+    ['It\u2019s  cold', "It's cold.", 'It\u2019s cold'],
+    ['"Hello" , world', 'Hello, world.', '"Hello" , world'],
+    ['I cannot swim', "I can't swim.", 'I cannot swim'],
+  ];
+  for (const [typed, model, expected] of cases) assert.equal(shown(compareAnswer(typed, model)), expected, typed);
+});
+
+test('a contraction partly typed is marked, a possessive is not expanded', () => {
+  assert.equal(shown(compareAnswer('I do eat breakfast', "I don't eat breakfast.")), 'I do {don\'t} eat breakfast');
+  assert.equal(shown(compareAnswer('It is Tom is book', "It's Tom's book.")), "It is [Tom] [is] {Tom's} book");
+});
+
+test('marks before the reveal leave the missing words out and follow the closest right answer', () => {
+  const model = 'My younger sister walks to school.';
+  const accepted = ['My little sister walks to school.'];
+  assert.deepEqual(markTyped('My little sister walk to school', model, accepted), {
+    pieces: [
+      { text: 'My', kind: 'same' },
+      { text: 'little', kind: 'same' },
+      { text: 'sister', kind: 'same' },
+      { text: 'walk', kind: 'del' },
+      { text: 'to', kind: 'same' },
+      { text: 'school', kind: 'same' },
+    ],
+    missing: true,
+  });
+  assert.equal(shown(markTyped('My sister walks to school', model, accepted).pieces), 'My sister walks to school');
+  assert.equal(markTyped('My sister walks to school', model, accepted).missing, true);
+  assert.equal(shown(markTyped('My big sister walks', model, null).pieces), 'My [big] sister walks');
+});
