@@ -16,6 +16,14 @@ set(app_id kr.tovek.English)
 set(app_dir lib/tovek-english)
 set(package_files ${PROJECT_SOURCE_DIR}/data/package)
 
+# Both programs bind every symbol at start, so the relocation table can be read-only from then on
+# (with Debian's default -z relro); this is the hardening Debian's own packages get.
+foreach(program tovek-english tovek-cli)
+  if(TARGET ${program})
+    target_link_options(${program} PRIVATE -Wl,-z,now)
+  endif()
+endforeach()
+
 if(TARGET tovek-english)
   install(TARGETS tovek-english RUNTIME DESTINATION ${app_dir})
 endif()

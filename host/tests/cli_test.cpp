@@ -111,5 +111,33 @@ TEST_F(Cli, ImportProgressLinesGoToStderr) {
   EXPECT_TRUE(outcome.err.ends_with("}\n"));
 }
 
+// Scripts tell the three outcomes apart by the status alone; the words for people stay off a
+// stderr that is no terminal.
+TEST_F(Cli, CheckArchiveExitsZeroWhenCleanOneWhenTheImportFailsThreeOnFindings) {
+  const auto clean = output_.path() / "clean.zip";
+  testing::write_zip(clean,
+                     {{.name = "data/toc.json", .data = R"({"Unit01": {}})"},
+                      {.name = "data/units.json", .data = R"({"Unit01": [{"안녕": "Hi."}]})"},
+                      {.name = "images/Unit01.png", .data = "sheet"},
+                      {.name = "mp3/Unit01_1.mp3", .data = "hi"}});
+  const auto unheard = output_.path() / "unheard.zip";
+  testing::write_zip(unheard, {{.name = "data/units.json", .data = R"({"Unit01": [{"a": "b"}]})"}});
+  const auto broken = output_.path() / "broken.zip";
+  testing::write_zip(broken, {{.name = "data/toc.json", .data = "[]"}});
+  const std::pair<fs::path, int> cases[] = {{clean, 0}, {unheard, 3}, {broken, 1}};
+  for (const auto& [archive, status] : cases) {
+    const auto outcome = run({"check_archive", Json{{"path", archive.string()}}.dump()});
+    EXPECT_EQ(outcome.status, status) << archive;
+    if (status == 1) {
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err, "data/toc.json 의 JSON 형식이 올바르지 않습니다.\n");
+    } else {
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(Json::parse(outcome.out)["clean"], status == 0);
+    }
+  }
+  EXPECT_FALSE(folder_.exists("data/toc.json"));
+}
+
 }  // namespace
 }  // namespace tovek
