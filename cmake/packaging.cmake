@@ -37,6 +37,17 @@ endif()
 if(TARGET shipped_data)
   install(FILES ${CMAKE_BINARY_DIR}/TovekData.zip DESTINATION ${app_dir})
 endif()
+# A stripped install (the package's) also loses the compiler's version notes, as Debian's own
+# packages do; the build id stays for debuggers.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program tovek-english tovek-cli)
+      set(installed \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${app_dir}/\${program})
+      if(EXISTS \${installed})
+        execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment \${installed})
+      endif()
+    endforeach()
+  endif()")
 install(PROGRAMS ${package_files}/tovek-english DESTINATION bin)
 install(FILES ${package_files}/${app_id}.desktop DESTINATION share/applications)
 install(FILES ${package_files}/${app_id}.metainfo.xml DESTINATION share/metainfo)
