@@ -6,6 +6,7 @@ check_archive.py ARCHIVE MEDIA_FOLDER TOVEK_CLI
   checked on a sample, since recording all of them again would double the build's longest step);
 - every sentence has its recording and every unit its sheet, and nothing else is in the archive;
 - the content files hold the sources in the program's JSON writing style;
+- tovek-cli check_archive finds nothing to report on it, against an empty data folder;
 - tovek-cli imports the archive into an empty data folder, after which the library is complete.
 """
 import hashlib
@@ -123,6 +124,19 @@ class Contents(unittest.TestCase):
         units = json.loads(entries["data/units.json"])
         for unit in UNITS:
             self.assertEqual(units[unit.key], [{ko: en} for ko, en in unit.sentences])
+
+
+class Check(unittest.TestCase):
+    def test_the_authors_check_finds_nothing(self):
+        with tempfile.TemporaryDirectory() as data_dir:
+            done = subprocess.run([str(CLI), "check_archive", json.dumps({"path": str(ARCHIVE)})],
+                                  env={**os.environ, "TOVEK_DATA_DIR": data_dir},
+                                  capture_output=True, text=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            report = json.loads(done.stdout)
+            self.assertTrue(report["clean"])
+            self.assertEqual(report["sentenceCount"], 180)
+            self.assertEqual(os.listdir(data_dir), [], "the check wrote into the data folder")
 
 
 class Import(unittest.TestCase):

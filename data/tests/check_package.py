@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Builds the Debian package and checks it: check_package.py BUILD_FOLDER
 
-The package is inspected with dpkg-deb, unpacked into a scratch root with dpkg -x, and the unpacked
-launcher is started (under Xvfb, with a private session bus and an empty data folder) to see the
+The package is checked with lintian (no errors, no warnings), inspected with dpkg-deb, unpacked
+into a scratch root with dpkg -x, and the unpacked launcher is started (under Xvfb, with a private session bus and an empty data folder) to see the
 program come up and install the shipped learning data from the archive beside it.
 """
 import contextlib
+import gzip
 import hashlib
 import json
 import os
@@ -64,6 +65,9 @@ class Package(unittest.TestCase):
     def test_files_lie_where_the_desktop_looks_for_them(self):
         listed = run("dpkg-deb", "-c", self.deb)
         for path in ("./usr/bin/tovek-english", "./usr/lib/tovek-english/tovek-english",
+                     "./usr/lib/tovek-english/tovek-cli", "./usr/share/man/man1/tovek-english.1.gz",
+                     "./usr/share/man/man1/tovek-cli.1.gz", "./usr/share/doc/tovek-english/copyright",
+                     "./usr/share/doc/tovek-english/changelog.gz",
                      "./usr/lib/tovek-english/TovekData.zip", f"./usr/share/applications/{APP_ID}.desktop",
                      f"./usr/share/metainfo/{APP_ID}.metainfo.xml",
                      f"./usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
@@ -82,6 +86,51 @@ class Package(unittest.TestCase):
                      if "=" in line)
         self.assertTrue(os.access(self.root / "usr/bin" / entry["Exec"].split()[0], os.X_OK))
         self.assertEqual(entry["Icon"], APP_ID)
+
+    def test_lintian_reports_no_errors_and_no_warnings(self):
+        if not shutil.which("lintian"):
+            self.skipTest("lintian is installed by scripts/install-deps")
+        # lintian exits non-zero for errors only; its tag lines say what else it found.
+        done = subprocess.run(["lintian", "--fail-on", "none", "--no-tag-display-limit", self.deb],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        complaints = [line for line in done.stdout.splitlines() if line.startswith(("E:", "W:"))]
+        self.assertEqual(complaints, [])
+
+    def test_copyright_names_the_licences_of_everything_inside(self):
+        copyright_text = (self.root / "usr/share/doc/tovek-english/copyright").read_text(encoding="utf-8")
+        self.assertTrue(copyright_text.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        for licence in ("Expat", "CC-BY-4.0", "EST-2003", "OFL-1.1"):
+            with self.subTest(licence=licence):
+                self.assertIn(f"\nLicense: {licence}\n", copyright_text)
+        # A page library copied in from npm ships inside the program: it must be named here.
+        for name in self.embedded_vendor_modules():
+            with self.subTest(vendor=name):
+                self.assertIn(name, copyright_text)
+
+    def embedded_vendor_modules(self):
+        if not shutil.which("gresource"):
+            return []
+        listed = run("gresource", "list", self.root / "usr/lib/tovek-english/tovek-english")
+        return [Path(path).stem for path in listed.split() if "/vendor/" in path]
+
+    def test_manual_pages_render(self):
+        for program in ("tovek-english", "tovek-cli"):
+            with self.subTest(program=program):
+                page = self.root / f"usr/share/man/man1/{program}.1.gz"
+                self.assertIn(b".SH ENVIRONMENT", gzip.decompress(page.read_bytes()))
+                rendered = run("man", "-l", page, env={**os.environ, "MANWIDTH": "80", "MAN_KEEP_FORMATTING": ""})
+                self.assertIn("TOVEK_DATA_DIR", rendered)
+
+    def test_cli_is_on_the_path_and_finds_the_shipped_archive(self):
+        cli = self.root / "usr/bin/tovek-cli"
+        self.assertTrue(cli.is_symlink())
+        self.assertEqual(cli.resolve(), (self.root / "usr/lib/tovek-english/tovek-cli").resolve())
+        with tempfile.TemporaryDirectory() as data_dir:
+            env = {**os.environ, "TOVEK_DATA_DIR": data_dir}
+            summary = json.loads(run(cli, "prepare_data", env=env))
+            self.assertEqual(summary["unitsAdded"], 12)
 
     def test_every_library_of_the_program_resolves(self):
         linked = run("ldd", self.root / "usr/lib/tovek-english/tovek-english")

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/json.h"
 #include "support/data_folder.h"
@@ -33,9 +35,11 @@ class Cli : public ::testing::Test {
     if (!fs::exists(cli_path())) GTEST_SKIP() << "tovek-cli is not built";
   }
 
-  Outcome run(std::vector<std::string> words) {
+  // `err` is where stderr goes: a file read back afterwards, unless the test passes a terminal.
+  Outcome run(std::vector<std::string> words, fs::path err = {}) {
     const auto out = output_.path() / "out";
-    const auto err = output_.path() / "err";
+    const bool err_to_file = err.empty();
+    if (err_to_file) err = output_.path() / "err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -54,7 +58,7 @@ class Cli : public ::testing::Test {
     }
     posix_spawn_file_actions_destroy(&actions);
     outcome.out = read_file(out);
-    outcome.err = read_file(err);
+    if (err_to_file) outcome.err = read_file(err);
     return outcome;
   }
 
@@ -109,6 +113,56 @@ TEST_F(Cli, ImportProgressLinesGoToStderr) {
   EXPECT_EQ(Json::parse(outcome.out)["unitsAdded"], 1);
   EXPECT_TRUE(outcome.err.starts_with("import-progress {\"done\":0,\"total\":")) << outcome.err;
   EXPECT_TRUE(outcome.err.ends_with("}\n"));
+}
+
+// Scripts tell the three outcomes apart by the status alone; the words for people stay off a
+// stderr that is no terminal.
+TEST_F(Cli, CheckArchiveExitsZeroWhenCleanOneWhenTheImportFailsThreeOnFindings) {
+  const auto clean = output_.path() / "clean.zip";
+  testing::write_zip(clean,
+                     {{.name = "data/toc.json", .data = R"({"Unit01": {}})"},
+                      {.name = "data/units.json", .data = R"({"Unit01": [{"안녕": "Hi."}]})"},
+                      {.name = "images/Unit01.png", .data = "sheet"},
+                      {.name = "mp3/Unit01_1.mp3", .data = "hi"}});
+  const auto unheard = output_.path() / "unheard.zip";
+  testing::write_zip(unheard, {{.name = "data/units.json", .data = R"({"Unit01": [{"a": "b"}]})"}});
+  const auto broken = output_.path() / "broken.zip";
+  testing::write_zip(broken, {{.name = "data/toc.json", .data = "[]"}});
+  const std::pair<fs::path, int> cases[] = {{clean, 0}, {unheard, 3}, {broken, 1}};
+  for (const auto& [archive, status] : cases) {
+    const auto outcome = run({"check_archive", Json{{"path", archive.string()}}.dump()});
+    EXPECT_EQ(outcome.status, status) << archive;
+    if (status == 1) {
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err, "data/toc.json 의 JSON 형식이 올바르지 않습니다.\n");
+    } else {
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(Json::parse(outcome.out)["clean"], status == 0);
+    }
+  }
+  EXPECT_FALSE(folder_.exists("data/toc.json"));
+}
+
+TEST_F(Cli, CheckArchiveSummarisesInKoreanOnATerminal) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const auto archive = output_.path() / "in.zip";
+  testing::write_zip(archive, {{.name = "data/toc.json", .data = R"({"Unit01": {}})"}});
+  const auto outcome =
+      run({"check_archive", Json{{"path", archive.string()}}.dump()}, ::ptsname(terminal));
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(Json::parse(outcome.out)["units"][0]["id"], "Unit01");
+  // The summary is far smaller than the terminal's buffer, so it is all there once the tool ended.
+  std::string shown(4096, '\0');
+  const auto got = ::read(terminal, shown.data(), shown.size());
+  ::close(terminal);
+  ASSERT_GT(got, 0);
+  shown.resize(static_cast<std::size_t>(got));
+  EXPECT_NE(shown.find("유닛 1개 (새 유닛 1, 바뀌는 유닛 0), 문장 0개"), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("개요 그림이 없는 유닛 1건: Unit01"), std::string::npos) << shown;
 }
 
 }  // namespace

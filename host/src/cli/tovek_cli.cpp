@@ -1,6 +1,10 @@
 // tovek-cli COMMAND [ARGS_JSON]: runs one page command against the data folder from a terminal,
 // through the same command table the window uses. Content authors and the benchmarks rely on its
 // output: the result as one JSON line on stdout (exit 0), or the message on stderr (exit 1).
+//
+// check_archive is the terminal's own command, not the page's: authors run it on an archive
+// before they share it, the page never needs it, and every command in the table is one more the
+// page can send. It exits 3 when the archive imports but the report holds findings.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +17,9 @@
 #include <string>
 
 #include "common/json_style.h"
+#include "import/archive_check.h"
+#include "import/archive_check_summary.h"
+#include "lib/command_args.h"
 #include "lib/commands.h"
 #include "lib/data_dir.h"
 
@@ -24,6 +31,8 @@ using tovek::Json;
 
 constexpr int kRejected = 1;
 constexpr int kUsage = 2;
+constexpr int kFindings = 3;
+constexpr std::string_view kCheckArchive = "check_archive";
 
 class TerminalServices final : public tovek::HostServices {
  public:
@@ -67,7 +76,7 @@ class TerminalServices final : public tovek::HostServices {
 int usage() {
   std::cerr << "사용법: tovek-cli 명령 [인수_JSON]\n명령:";
   for (const auto& spec : tovek::command_table()) std::cerr << ' ' << spec.name;
-  std::cerr << std::endl;
+  std::cerr << ' ' << kCheckArchive << std::endl;
   return kUsage;
 }
 
@@ -85,6 +94,23 @@ std::expected<Json, std::string> parse_args(int argc, char** argv) {
   }
 }
 
+// The JSON report goes to stdout for scripts; a person at a terminal also gets it in words.
+int check_archive(const tovek::HostState& state, const Json& args) {
+  const auto archive = tovek::decode_path_arg(args, kCheckArchive);
+  if (!archive) {
+    std::cerr << archive.error() << std::endl;
+    return kRejected;
+  }
+  const auto report = tovek::check_archive(state.data_dir, *archive);
+  if (!report) {
+    std::cerr << report.error() << std::endl;
+    return kRejected;
+  }
+  std::cout << tovek::to_json_line(*report) << std::endl;
+  if (::isatty(STDERR_FILENO)) std::cerr << tovek::archive_check_summary(*report) << std::flush;
+  return (*report)["clean"].get<bool>() ? 0 : kFindings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +122,7 @@ int main(int argc, char** argv) {
   }
   const tovek::HostState state{
       tovek::resolve_data_dir(std::getenv("TOVEK_DATA_DIR"), tovek::xdg_data_home())};
+  if (argv[1] == kCheckArchive) return check_archive(state, *args);
   TerminalServices services;
   const auto result = tovek::run_command(state, services, argv[1], *args);
   if (!result) {

@@ -96,22 +96,16 @@ class CopyPhase {
 
  private:
   std::expected<std::string, std::string> read(const ImportItem& item) const {
-    auto bytes = zip_.read_entry(item.index);
-    if (bytes) return std::move(*bytes);
-    const auto& error = bytes.error();
-    if (error.stage == ZipReadError::Stage::Open) {
-      return std::unexpected("ZIP 파일이 손상되었습니다: " + error.reason);
-    }
-    return std::unexpected(item.name + " 압축 해제 실패: " + error.reason);
+    return read_import_item(zip_, item);
   }
 
   // A later toc.json or units.json in the archive replaces an earlier one.
   static std::expected<void, std::string> keep_content(const ImportItem& item,
                                                        std::string_view bytes,
                                                        std::optional<Json>& slot) {
-    auto object = parse_content(bytes);
-    if (!object) return std::unexpected(item.name + " 의 JSON 형식이 올바르지 않습니다.");
-    slot = std::move(object);
+    auto object = parse_import_content(item, bytes);
+    if (!object) return std::unexpected(object.error());
+    slot = std::move(*object);
     return {};
   }
 
@@ -129,12 +123,6 @@ class CopyPhase {
   std::optional<Json> toc_;
   std::optional<Json> units_;
 };
-
-bool has_content_file(const std::vector<ImportItem>& items) {
-  return std::ranges::any_of(items, [](const ImportItem& item) {
-    return item.what.kind == ItemKind::Toc || item.what.kind == ItemKind::Units;
-  });
-}
 
 // Sentences first, then the table of contents: a unit never appears in the list before its
 // sentences are on disk.
@@ -156,16 +144,13 @@ std::expected<void, std::string> merge_contents(const std::filesystem::path& dat
 std::expected<ImportSummary, std::string> run_import(const std::filesystem::path& data_dir,
                                                      const std::filesystem::path& archive,
                                                      const ImportProgress& progress) {
-  auto zip = ZipReader::open(archive);
-  if (!zip) {
-    if (zip.error().kind == ZipOpenError::Kind::File) {
-      return std::unexpected("파일을 열 수 없습니다: " + zip.error().reason);
-    }
-    return std::unexpected("유효한 ZIP 파일이 아닙니다.");
-  }
+  auto zip = open_import_archive(archive);
+  if (!zip) return std::unexpected(zip.error());
   auto scan = scan_archive(*zip);
   if (!scan) return std::unexpected(scan.error());
-  if (!has_content_file(scan->items)) return std::unexpected(kNotLearningData);
+  if (auto brings = require_content_file(scan->items); !brings) {
+    return std::unexpected(brings.error());
+  }
 
   ImportSummary summary;
   summary.skipped = scan->skipped;
@@ -183,6 +168,41 @@ std::expected<ImportSummary, std::string> run_import(const std::filesystem::path
 }
 
 }  // namespace
+
+std::expected<ZipReader, std::string> open_import_archive(const std::filesystem::path& archive) {
+  auto zip = ZipReader::open(archive);
+  if (zip) return std::move(*zip);
+  if (zip.error().kind == ZipOpenError::Kind::File) {
+    return std::unexpected("파일을 열 수 없습니다: " + zip.error().reason);
+  }
+  return std::unexpected("유효한 ZIP 파일이 아닙니다.");
+}
+
+std::expected<void, std::string> require_content_file(const std::vector<ImportItem>& items) {
+  const bool brings = std::ranges::any_of(items, [](const ImportItem& item) {
+    return item.what.kind == ItemKind::Toc || item.what.kind == ItemKind::Units;
+  });
+  if (brings) return {};
+  return std::unexpected(kNotLearningData);
+}
+
+std::expected<std::string, std::string> read_import_item(const ZipReader& zip,
+                                                         const ImportItem& item) {
+  auto bytes = zip.read_entry(item.index);
+  if (bytes) return std::move(*bytes);
+  const auto& error = bytes.error();
+  if (error.stage == ZipReadError::Stage::Open) {
+    return std::unexpected("ZIP 파일이 손상되었습니다: " + error.reason);
+  }
+  return std::unexpected(item.name + " 압축 해제 실패: " + error.reason);
+}
+
+std::expected<Json, std::string> parse_import_content(const ImportItem& item,
+                                                      std::string_view bytes) {
+  auto object = parse_content(bytes);
+  if (!object) return std::unexpected(item.name + " 의 JSON 형식이 올바르지 않습니다.");
+  return std::move(*object);
+}
 
 Json to_json(const ImportSummary& s) {
   return Json{{"unitsAdded", s.units_added},

@@ -6,8 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/json.h"
+#include "import/import_item.h"
+#include "import/zip_reader.h"
 
 namespace tovek {
 
@@ -37,5 +41,17 @@ inline constexpr std::uint64_t kMaxImportEntryBytes = std::uint64_t{256} << 20;
 std::expected<ImportSummary, std::string> import_archive(const std::filesystem::path& data_dir,
                                                          const std::filesystem::path& archive,
                                                          const ImportProgress& progress);
+
+// The steps in which the import reads the archive, each failing with the import's own message,
+// so that a check of an archive reads it exactly as the import would.
+std::expected<ZipReader, std::string> open_import_archive(const std::filesystem::path& archive);
+// Fails unless the scan found a data/toc.json or a data/units.json.
+std::expected<void, std::string> require_content_file(const std::vector<ImportItem>& items);
+// The whole entry of a recognised item, decompressed and checked.
+std::expected<std::string, std::string> read_import_item(const ZipReader& zip,
+                                                         const ImportItem& item);
+// The object of a toc.json or units.json entry; the archive's text is not shown in the message.
+std::expected<Json, std::string> parse_import_content(const ImportItem& item,
+                                                      std::string_view bytes);
 
 }  // namespace tovek

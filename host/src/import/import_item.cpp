@@ -64,6 +64,10 @@ std::optional<EntryClass> classify_content(std::string_view file) {
 
 }  // namespace
 
+std::vector<std::string> entry_path_parts(std::string_view name) {
+  return path_parts(name);
+}
+
 bool is_folder_entry(std::string_view raw_name) {
   return !raw_name.empty() && (raw_name.back() == '/' || raw_name.back() == '\\');
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovek {
 
@@ -25,6 +26,9 @@ struct ImportItem {
   std::uint64_t index;
   EntryClass what;
 };
+
+// The folder and file names of an entry name as the classification sees them.
+std::vector<std::string> entry_path_parts(std::string_view name);
 
 // A stored name ending in "/" or "\" is a folder entry: neither an item nor skipped.
 bool is_folder_entry(std::string_view raw_name);

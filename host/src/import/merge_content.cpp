@@ -48,22 +48,26 @@ Json by_unit_keys(const Json& object) {
 
 }  // namespace
 
+MergedContent merge_content(const Json& base, const Json& imported) {
+  MergedContent result{by_unit_keys(base), {}};
+  for (const auto& [name, value] : imported.items()) {
+    const auto key = unit_key(name);
+    const auto present = result.object.find(key);
+    if (present == result.object.end()) {
+      ++result.counts.added;
+    } else if (!content_equal(*present, value)) {
+      ++result.counts.updated;
+    }
+    result.object[key] = value;
+  }
+  return result;
+}
+
 std::expected<MergeCounts, std::string> merge_content_file(const std::filesystem::path& file,
                                                            const Json& imported) {
   auto start = starting_object(file);
   if (!start) return std::unexpected(start.error());
-  Json merged = by_unit_keys(*start);
-  MergeCounts counts;
-  for (const auto& [name, value] : imported.items()) {
-    const auto key = unit_key(name);
-    const auto present = merged.find(key);
-    if (present == merged.end()) {
-      ++counts.added;
-    } else if (!content_equal(*present, value)) {
-      ++counts.updated;
-    }
-    merged[key] = value;
-  }
+  auto [merged, counts] = merge_content(*start, imported);
   if (auto written = write_atomic(file, to_json_text(merged)); !written) {
     return std::unexpected(path_text(file) + " 저장 실패: " + written.error());
   }

@@ -14,6 +14,15 @@ struct MergeCounts {
   std::size_t updated = 0;
 };
 
+struct MergedContent {
+  Json object;
+  MergeCounts counts;
+};
+
+// The merge in memory: `base` with its member names turned into unit keys, then every member of
+// `imported` added or put in place of the same unit.
+MergedContent merge_content(const Json& base, const Json& imported);
+
 // Merges an archive's toc or units object into the data folder's file unit by unit: every
 // member name becomes its unit key, units the archive does not name keep content and place, a
 // named unit takes the archive's value whole in place, new units are appended in archive order.

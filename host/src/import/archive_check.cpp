@@ -1,0 +1,280 @@
+#include "import/archive_check.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "common/path_text.h"
+#include "import/accepted_answers_check.h"
+#include "import/archive_media.h"
+#include "import/content_equal.h"
+#include "import/content_preview.h"
+#include "import/import_archive.h"
+#include "import/import_scan.h"
+#include "library/unit_rules.h"
+
+namespace tovek {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kAcceptedAnswers[] = "허용답안";
+
+// What the copy phase would gather: the two content objects (the last of each kind wins) and
+// the pictures and recordings.
+struct ArchiveRead {
+  std::optional<Json> toc;
+  std::optional<Json> units;
+  MediaPreview media;
+};
+
+std::expected<void, std::string> read_items(const ZipReader& zip, const ScanResult& scan,
+                                            ArchiveRead& read) {
+  for (const auto& item : scan.items) {
+    auto bytes = read_import_item(zip, item);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (item.what.kind == ItemKind::Image || item.what.kind == ItemKind::Audio) {
+      read.media.add(item, *bytes);
+      continue;
+    }
+    auto object = parse_import_content(item, *bytes);
+    if (!object) return std::unexpected(object.error());
+    (item.what.kind == ItemKind::Toc ? read.toc : read.units) = std::move(*object);
+  }
+  return {};
+}
+
+// Why the scan passes over an entry, in the order in which the classification decides.
+const char* skip_reason(std::string_view name) {
+  const auto parts = entry_path_parts(name);
+  if (parts.size() < 2) return "rootFile";
+  for (const auto& part : parts) {
+    if (part == "__MACOSX") return "macosFolder";
+    if (part == "..") return "parentFolder";
+    if (part.starts_with("._")) return "appleDouble";
+  }
+  const char* folder = parts[parts.size() - 2].c_str();
+  if (::strcasecmp(folder, "data") == 0) return "otherDataFile";
+  if (::strcasecmp(folder, "images") == 0) return "imageNameWithoutUnit";
+  if (::strcasecmp(folder, "mp3") == 0) return "audioNameWithoutSentence";
+  return "unknownFolder";
+}
+
+Json skipped_entries(const ZipReader& zip, const ScanResult& scan) {
+  std::set<std::uint64_t> recognised;
+  for (const auto& item : scan.items) recognised.insert(item.index);
+  Json skipped = Json::array();
+  for (std::uint64_t index = 0; index < zip.entry_count(); ++index) {
+    const auto raw = zip.raw_name(index);
+    if (is_folder_entry(raw) || recognised.contains(index)) continue;
+    const auto name = valid_utf8(raw);
+    skipped.push_back({{"name", name}, {"reason", skip_reason(name)}});
+  }
+  return skipped;
+}
+
+// Sentences as the library counts them: every member of every object element.
+std::size_t sentence_count(const Json& units, const std::string& key) {
+  const auto groups = units.find(key);
+  if (groups == units.end() || !groups->is_array()) return 0;
+  std::size_t count = 0;
+  for (const auto& group : *groups) count += group.is_object() ? group.size() : 0;
+  return count;
+}
+
+bool same_member(const Json& before, const Json& after, const std::string& key) {
+  const auto old_value = before.find(key);
+  const auto new_value = after.find(key);
+  if (old_value == before.end() || new_value == after.end()) {
+    return (old_value == before.end()) == (new_value == after.end());
+  }
+  return content_equal(*old_value, *new_value);
+}
+
+// The folder as it is and as the import would leave it.
+struct FolderPreview {
+  ContentPreview toc;
+  ContentPreview units;
+  FolderMedia media;
+};
+
+// The units the archive names, table of contents first, each once, as unit keys.
+std::vector<std::string> named_units(const ArchiveRead& read) {
+  std::vector<std::string> keys;
+  for (const auto* object : {&read.toc, &read.units}) {
+    if (!*object) continue;
+    for (const auto& [name, value] : (*object)->items()) {
+      auto key = unit_key(name);
+      if (std::ranges::find(keys, key) == keys.end()) keys.push_back(std::move(key));
+    }
+  }
+  return keys;
+}
+
+const char* change_of(const FolderPreview& folder, const std::string& key) {
+  if (!folder.toc.before.contains(key) && !folder.units.before.contains(key)) return "added";
+  const bool same = same_member(folder.toc.before, folder.toc.after, key) &&
+                    same_member(folder.units.before, folder.units.after, key);
+  return same ? "unchanged" : "changed";
+}
+
+Json unit_record(const FolderPreview& folder, const MediaPreview& media, const std::string& key) {
+  const auto number = unit_number(key);
+  const auto count = sentence_count(folder.units.after, key);
+  Json missing_audio = Json::array();
+  for (std::uint32_t sentence = 1; sentence <= count; ++sentence) {
+    const AudioSlot slot{number.value_or(0), sentence};
+    const bool heard =
+        number && (media.audio_slots().contains(slot) || folder.media.audio_slots.contains(slot));
+    if (!heard) missing_audio.push_back(sentence);
+  }
+  const bool image = number && (media.image_units().contains(*number) ||
+                                folder.media.image_units.contains(*number));
+  return {{"id", key},
+          {"change", change_of(folder, key)},
+          {"sentences", count},
+          {"missingAudio", std::move(missing_audio)},
+          {"image", image}};
+}
+
+// Pictures for no unit, and recordings for no sentence, of the library after the import.
+void unmatched_media(const FolderPreview& folder, const MediaPreview& media, Json& report) {
+  for (const auto* item : media.written()) {
+    if (item->what.kind == ItemKind::Image) {
+      const auto key = unit_key(fs::path(item->what.target).stem().string());
+      if (!folder.toc.after.contains(key) && !folder.units.after.contains(key)) {
+        report["unmatchedImages"].push_back(item->name);
+      }
+      continue;
+    }
+    const auto audio = audio_key(item->what.target);
+    const auto key = unit_key("Unit" + std::to_string(audio->unit));
+    if (audio->sentence > sentence_count(folder.units.after, key)) {
+      report["unmatchedAudio"].push_back(item->name);
+    }
+  }
+}
+
+void accepted_answers(const FolderPreview& folder, const std::optional<Json>& toc, Json& report) {
+  if (!toc) return;
+  std::set<std::string> checked;
+  for (const auto& [name, ignored] : toc->items()) {
+    const auto key = unit_key(name);
+    if (!checked.insert(key).second) continue;
+    const auto& properties = folder.toc.after[key];
+    if (!properties.is_object() || !properties.contains(kAcceptedAnswers)) continue;
+    check_accepted_answers(key, properties[kAcceptedAnswers],
+                           sentence_count(folder.units.after, key), report["acceptedAnswers"]);
+  }
+}
+
+// Two spellings of one unit in one file: the merge keeps the last value at the first place,
+// which an author rarely means, and readers that kept both apart would show two units.
+void duplicate_keys(const char* file, const std::optional<Json>& object, Json& report) {
+  if (!object) return;
+  std::map<std::string, std::vector<std::string>> names;
+  std::vector<std::string> order;
+  for (const auto& [name, value] : object->items()) {
+    auto& spellings = names[unit_key(name)];
+    if (spellings.empty()) order.push_back(unit_key(name));
+    spellings.push_back(name);
+  }
+  for (const auto& key : order) {
+    if (names[key].size() < 2) continue;
+    report["duplicateKeys"].push_back({{"file", file}, {"key", key}, {"names", names[key]}});
+  }
+}
+
+void same_targets(const MediaPreview& media, Json& report) {
+  for (const auto& [target, names] : media.names_by_target()) {
+    if (names.size() > 1) report["sameTarget"].push_back({{"target", target}, {"names", names}});
+  }
+}
+
+void set_aside(const FolderPreview& folder, Json& report) {
+  for (const auto& [file, content] :
+       {std::pair{"data/units.json", &folder.units}, std::pair{"data/toc.json", &folder.toc}}) {
+    if (content->set_aside_reason.empty()) continue;
+    report["setAside"].push_back({{"file", file}, {"reason", content->set_aside_reason}});
+  }
+}
+
+bool is_clean(const Json& report) {
+  for (const auto& unit : report["units"]) {
+    if (unit["sentences"] == 0 || !unit["missingAudio"].empty() || !unit["image"]) return false;
+  }
+  for (const char* list : {"skipped", "unmatchedAudio", "unmatchedImages", "acceptedAnswers",
+                           "duplicateKeys", "sameTarget", "setAside"}) {
+    if (!report[list].empty()) return false;
+  }
+  return true;
+}
+
+Json build_report(const FolderPreview& folder, const ArchiveRead& read, Json skipped) {
+  Json report = {
+      {"clean", false}, {"import", Json::object()}, {"sentenceCount", 0}, {"units", Json::array()}};
+  report["skipped"] = std::move(skipped);
+  for (const char* list : {"unmatchedAudio", "unmatchedImages", "acceptedAnswers", "duplicateKeys",
+                           "sameTarget", "setAside"}) {
+    report[list] = Json::array();
+  }
+  std::size_t sentences = 0;
+  for (const auto& key : named_units(read)) {
+    auto unit = unit_record(folder, read.media, key);
+    sentences += unit["sentences"].get<std::size_t>();
+    report["units"].push_back(std::move(unit));
+  }
+  report["sentenceCount"] = sentences;
+  report["import"] =
+      to_json(ImportSummary{folder.toc.added, folder.toc.updated, read.media.images_written(),
+                            read.media.audio_written(), report["skipped"].size()});
+  unmatched_media(folder, read.media, report);
+  accepted_answers(folder, read.toc, report);
+  duplicate_keys("toc.json", read.toc, report);
+  duplicate_keys("units.json", read.units, report);
+  same_targets(read.media, report);
+  set_aside(folder, report);
+  report["clean"] = is_clean(report);
+  return report;
+}
+
+// The import merges sentences first, so a units.json it cannot read fails it first.
+std::expected<FolderPreview, std::string> preview_folder(const fs::path& data_dir,
+                                                         const ArchiveRead& read) {
+  auto units = preview_content(data_dir / "data" / "units.json", read.units);
+  if (!units) return std::unexpected(units.error());
+  auto toc = preview_content(data_dir / "data" / "toc.json", read.toc);
+  if (!toc) return std::unexpected(toc.error());
+  return FolderPreview{std::move(*toc), std::move(*units), read_folder_media(data_dir)};
+}
+
+std::expected<Json, std::string> run_check(const fs::path& data_dir, const fs::path& archive) {
+  auto zip = open_import_archive(archive);
+  if (!zip) return std::unexpected(zip.error());
+  auto scan = scan_archive(*zip);
+  if (!scan) return std::unexpected(scan.error());
+  if (auto brings = require_content_file(scan->items); !brings) {
+    return std::unexpected(brings.error());
+  }
+  ArchiveRead read{{}, {}, MediaPreview(data_dir, scan->items)};
+  if (auto ok = read_items(*zip, *scan, read); !ok) return std::unexpected(ok.error());
+  auto folder = preview_folder(data_dir, read);
+  if (!folder) return std::unexpected(folder.error());
+  return build_report(*folder, read, skipped_entries(*zip, *scan));
+}
+
+}  // namespace
+
+std::expected<Json, std::string> check_archive(const fs::path& data_dir, const fs::path& archive) {
+  try {
+    return run_check(data_dir, archive);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string("검사 중 예기치 않은 오류가 발생했습니다: ") + e.what());
+  }
+}
+
+}  // namespace tovek
