@@ -61,14 +61,19 @@ function helpers(app) {
   return { driver, $, waitFor, shown, dialogOpen };
 }
 
-async function startWithShippedData(env) {
+// The archive lies beside the program only until it is installed, so later starts in this file
+// begin from their own data alone.
+async function startWithShippedData() {
   copyFileSync(SHIPPED_ARCHIVE, SHIPPED_ARCHIVE_PATH);
-  const app = await startApp({ dataDir: dataFolderWithHistory(), env });
-  rmSync(SHIPPED_ARCHIVE_PATH, { force: true });
-  const h = helpers(app);
-  await h.waitFor(() => h.shown('#splash.done ~ .app #unit-list .unit-row'), 'the library after the installation', 60000);
-  await h.driver.executeScript(KEEP_FRAMES_COMING);
-  return { app, h };
+  try {
+    const app = await startApp({ dataDir: dataFolderWithHistory() });
+    const h = helpers(app);
+    await h.waitFor(() => h.shown('#splash.done ~ .app #unit-list .unit-row'), 'the installed library', 60000);
+    await h.driver.executeScript(KEEP_FRAMES_COMING);
+    return { app, h };
+  } finally {
+    rmSync(SHIPPED_ARCHIVE_PATH, { force: true });
+  }
 }
 
 describe('axe-core finds nothing in any view', () => {
@@ -181,7 +186,7 @@ describe('axe-core finds nothing in any view', () => {
     const notData = makeZip(path.join(tempDir('tovek-a11y-zip-'), 'photos'), { 'readme.txt': 'hello' });
     await driver.executeScript(PICK_FILE, notData);
     await $('#btn-pick').click();
-    await waitFor(async () => (await $('#btn-import').isEnabled()), 'the archive is chosen');
+    await waitFor(() => $('#btn-import').isEnabled(), 'the archive is chosen');
     await $('#btn-import').click();
     await waitFor(() => shown('#view-data .result.bad'), 'the failure');
     await app.screenshot('a11y-data-failed');
