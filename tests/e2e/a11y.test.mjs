@@ -8,7 +8,7 @@ import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { REPO_DIR, SHIPPED_ARCHIVE_PATH, startApp, waitUntil } from './harness.mjs';
 import { makeZip, tempDir, writeDataFolder } from './fixtures.mjs';
-import { assertAccessible } from './axe.mjs';
+import { assertAccessible, axeViolations } from './axe.mjs';
 
 const SHIPPED_ARCHIVE = path.join(REPO_DIR, 'build/TovekData.zip');
 
@@ -86,6 +86,26 @@ describe('axe-core finds nothing in any view', () => {
 
   after(async () => {
     await app?.quit();
+  });
+
+  // Guards every check below against passing because axe did not really run.
+  test('axe runs in the window and reports a violation with its node and figures', async () => {
+    const { driver } = h;
+    await driver.executeScript(`const probe = document.createElement('p');
+      probe.id = 'contrast-probe';
+      probe.textContent = '흐린 글자';
+      probe.style.color = '#2a2f36';
+      document.querySelector('#view-library .pane-head').append(probe);`);
+    try {
+      const violations = await axeViolations(driver);
+      const contrast = violations.find((rule) => rule.id === 'color-contrast');
+      const probe = contrast?.nodes.find((node) => node.target === '#contrast-probe');
+      assert.ok(probe, `the probe is reported, got ${JSON.stringify(violations)}`);
+      assert.equal(probe.data[0].fgColor, '#2a2f36');
+      assert.ok(probe.data[0].contrastRatio < 4.5);
+    } finally {
+      await driver.executeScript("document.querySelector('#contrast-probe').remove()");
+    }
   });
 
   test('the library: overview, sentences and a search without result', async () => {
@@ -268,6 +288,10 @@ for (const animations of [true, false]) {
     });
 
     const motionSinceLast = () => h.driver.executeAsyncScript(MOTION_SINCE_LAST);
+    const showLibrary = async () => {
+      await h.$('.nav-item[data-view="library"]').click();
+      await h.waitFor(() => h.shown('#view-library.active #detail .tabs'), 'the library view');
+    };
     const assertMotion = (motion, what) => {
       if (reduce) assert.deepEqual(motion, [], `${what} moves nothing`);
       else assert.ok(motion.length > 0, `${what} moves`);
@@ -280,12 +304,16 @@ for (const animations of [true, false]) {
     test('the splash: the spinner, and its end', async () => {
       const { driver, waitFor } = h;
       await driver.executeScript("document.querySelector('#splash').classList.remove('done')");
-      await waitFor(() => driver.executeScript(SPLASH_SHOWN), 'the splash is back');
-      const spinning = await driver.executeScript("return document.querySelector('.spinner').getAnimations().length");
-      assert.equal(spinning, reduce ? 0 : 1);
-      await motionSinceLast();
-
-      const atEnd = await driver.executeScript(SPLASH_AT_END);
+      let atEnd;
+      try {
+        await waitFor(() => driver.executeScript(SPLASH_SHOWN), 'the splash is back');
+        const spinners = await driver.executeScript("return document.querySelector('.spinner').getAnimations().length");
+        assert.equal(spinners, reduce ? 0 : 1, 'animations of the spinner');
+        await motionSinceLast();
+      } finally {
+        // The splash goes whatever happened, so the tests after this one see the window.
+        atEnd = await driver.executeScript(SPLASH_AT_END);
+      }
       assert.deepEqual(atEnd, reduce ? ['0', 'hidden', false] : ['1', 'visible', true]);
       await waitFor(() => driver.executeScript(SPLASH_GONE), 'the splash lets the window through');
       assertMotion(await motionSinceLast(), 'the end of the splash');
@@ -296,13 +324,25 @@ for (const animations of [true, false]) {
       await $('.nav-item[data-view="stats"]').click();
       await waitFor(() => shown('#view-stats.active .tiles'), 'the statistics view');
       assertMotion(await motionSinceLast(), 'the switch to the statistics');
-      await $('.nav-item[data-view="library"]').click();
-      await waitFor(() => shown('#view-library.active #detail .tabs'), 'the library view');
+      await showLibrary();
       assertMotion(await motionSinceLast(), 'the switch back to the library');
+    });
+
+    test('playing every sentence brings each into view', async () => {
+      const { $, driver, waitFor, shown } = h;
+      await showLibrary();
+      await $('.tab[data-tab="sentences"]').click();
+      await waitFor(() => shown('#detail .sentence'), 'the sentences');
+      await driver.executeScript(WATCH_SCROLLS);
+      await $('#btn-play-all').click();
+      await waitFor(() => driver.executeScript('return window.__scrolls.length > 0'), 'the first sentence plays');
+      await $('#btn-play-all').click();
+      assert.equal(await driver.executeScript('return window.__scrolls[0]'), reduce ? 'auto' : 'smooth');
     });
 
     test('the feedback after a miss', async () => {
       const { $, driver, waitFor, shown } = h;
+      await showLibrary();
       await $('#btn-start').click();
       await waitFor(() => shown('#view-study.active input.answer'), 'the first question');
       await motionSinceLast();
@@ -312,6 +352,8 @@ for (const animations of [true, false]) {
       assert.equal(await driver.executeScript('return window.__feedbackOpacity'), reduce ? '1' : '0');
       assertMotion(await motionSinceLast(), 'the feedback');
       // Whatever the animations did, the feedback ends fully shown.
+      const settled = "return document.querySelector('.fb').getAnimations().length === 0";
+      await waitFor(() => driver.executeScript(settled), 'the feedback settles');
       assert.equal(await driver.executeScript("return getComputedStyle(document.querySelector('.fb')).opacity"), '1');
       assert.equal(await $('.fb-title').getText(), '틀렸어요. 다시 입력해 보세요 (1/3)');
 
@@ -319,17 +361,6 @@ for (const animations of [true, false]) {
       await waitFor(h.dialogOpen, 'the quit dialog');
       await $('#confirm-ok').click();
       await waitFor(() => shown('#view-library.active'), 'back in the library');
-    });
-
-    test('playing every sentence brings each into view', async () => {
-      const { $, driver, waitFor, shown } = h;
-      await $('.tab[data-tab="sentences"]').click();
-      await waitFor(() => shown('#detail .sentence'), 'the sentences');
-      await driver.executeScript(WATCH_SCROLLS);
-      await $('#btn-play-all').click();
-      await waitFor(() => driver.executeScript('return window.__scrolls.length > 0'), 'the first sentence plays');
-      await $('#btn-play-all').click();
-      assert.equal(await driver.executeScript('return window.__scrolls[0]'), reduce ? 'auto' : 'smooth');
     });
   });
 }
