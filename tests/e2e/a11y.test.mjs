@@ -239,7 +239,11 @@ const RECORD_MOTION = `window.__motion = [];
 // What started since the last call. Events of a change arrive with the frames after it, so three
 // frames are let pass first.
 const MOTION_SINCE_LAST = `const done = arguments[0];
-  requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => done(window.__motion.splice(0)))));`;
+  const after = (frames) => {
+    if (frames === 0) done(window.__motion.splice(0));
+    else requestAnimationFrame(() => after(frames - 1));
+  };
+  after(3);`;
 
 // The splash as it looks the moment start-up ends, brought back and sent off again as at start-up.
 const SPLASH_SHOWN = `const splash = document.querySelector('#splash');
@@ -269,7 +273,8 @@ const WATCH_SCROLLS = `window.__scrolls = [];
 
 for (const animations of [true, false]) {
   const reduce = !animations;
-  describe(`with animations ${animations ? 'on, changes move' : 'off in the desktop settings, every change is instant'}`, () => {
+  const title = animations ? 'on, changes move' : 'off in the desktop settings, every change is instant';
+  describe(`with animations ${title}`, () => {
     let app;
     let h;
 
@@ -298,7 +303,8 @@ for (const animations of [true, false]) {
     };
 
     test('the page reports the desktop setting', async () => {
-      assert.equal(await h.driver.executeScript("return matchMedia('(prefers-reduced-motion: reduce)').matches"), reduce);
+      const query = "return matchMedia('(prefers-reduced-motion: reduce)').matches";
+      assert.equal(await h.driver.executeScript(query), reduce);
     });
 
     test('the splash: the spinner, and its end', async () => {
