@@ -213,10 +213,13 @@ function stopPlayback() {
   markPlaying(-1);
 }
 
+// A learner who turned animations off gets the row in view at once instead of a glide.
+const scrollBehavior = () => (matchMedia('(prefers-reduced-motion: reduce)').matches ? 'auto' : 'smooth');
+
 async function playSentences(unit, indexes) {
   for (const i of indexes) {
     markPlaying(i);
-    sentenceItems()[i]?.scrollIntoView({ block: 'nearest', behavior: 'smooth' });
+    sentenceItems()[i]?.scrollIntoView({ block: 'nearest', behavior: scrollBehavior() });
     // A false answer means someone else stopped or replaced this playback;
     // the marks are then theirs to set.
     if (!(await play(fileSrc(unit.sentences[i].audio)))) return;

@@ -66,7 +66,7 @@ function figuresHtml(units) {
 function tileHtml(tile) {
   const cls = tile.scoreClass ? `tile ${tile.scoreClass}` : "tile";
   return `<button type="button" class="${cls}" data-unit="${esc(tile.id)}"
-    title="${esc(tile.tooltip)}" aria-label="${esc(tile.tooltip)}">${esc(tile.label)}</button>`;
+    title="${esc(tile.tooltip)}">${esc(tile.label)}</button>`;
 }
 
 function mapHtml(units) {
