@@ -5,10 +5,13 @@
 // where they would be if every row were drawn. Rows must all be one height.
 
 const OVERSCAN_ROWS = 12;
+// The window's edges move in steps of this many rows, so moving or scrolling
+// row by row redraws the rows only every few steps.
+const STEP_ROWS = 8;
 
 // The rows [start, end) to draw for a scroll position. `origin` is where the
 // first row would begin inside the scrolled content.
-export function windowRange({ scrollTop, viewport, origin, rowHeight, count, overscan = OVERSCAN_ROWS }) {
+export function windowRange({ scrollTop, viewport, origin, rowHeight, count, overscan = OVERSCAN_ROWS, step = STEP_ROWS }) {
   if (count === 0 || rowHeight <= 0) return { start: 0, end: 0 };
   // Fewer rows than before leave the old position past the end until the
   // next layout moves it back; draw what will be shown then.
@@ -16,8 +19,8 @@ export function windowRange({ scrollTop, viewport, origin, rowHeight, count, ove
   const top = Math.min(scrollTop, lowest) - origin;
   const first = Math.floor(top / rowHeight);
   const last = Math.ceil((top + Math.max(viewport, 0)) / rowHeight);
-  const start = Math.min(Math.max(first - overscan, 0), count);
-  const end = Math.min(Math.max(last + overscan, start), count);
+  const start = Math.min(Math.max(Math.floor((first - overscan) / step) * step, 0), count);
+  const end = Math.min(Math.max(Math.ceil((last + overscan) / step) * step, start), count);
   return { start, end };
 }
 
