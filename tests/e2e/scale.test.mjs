@@ -62,6 +62,7 @@ test('the list of a thousand units draws a window, filters and moves with the ke
   assert.ok(drawn.length > 5 && drawn.length < MOST_DRAWN, `${drawn.length} rows drawn`);
   assert.deepEqual(drawn.slice(0, 3), ['Unit01', 'Unit02', 'Unit03']);
   assert.equal(await js("return document.querySelector('#unit-list li[aria-posinset]').getAttribute('aria-setsize')"), String(UNITS));
+  await app.screenshot('scale-library');
 
   await js("document.querySelector('#unit-list').focus()");
   const moves = [
@@ -207,4 +208,5 @@ test('the study calendar: 26 weeks of days up to today, the figures of each day 
     day -= DAY_MS;
   }
   assert.equal(await (await $('.streak')).getText(), `연속 학습 ${streak}일`);
+  await app.screenshot('scale-stats');
 });
