@@ -2,14 +2,15 @@
 // synchronous work of an action plus the style and layout it forces (read back at once with
 // offsetHeight), timed with performance.now(). Each sample starts after a painted frame, so no
 // work of the previous action is billed to the next one. Usage: node bench/page.mjs NAME=DIR ...
-// (bench/page builds the data and runs this under a private X server).
+// (bench/page builds the data and runs this under a private X server). The program measured is
+// build/tovek-english, or TOVEK_BIN.
 import { startApp } from '../tests/e2e/harness.mjs';
 
 const WIDTH = 1280;
 const HEIGHT = 800;
 const SEARCH_SAMPLES = 3;
 const MOVE_SAMPLES = 40;
-const VIEW_SAMPLES = 7;
+const VIEW_SAMPLES = 5;
 // Typed one character at a time, then erased: digits, a key, Korean syllables.
 const TYPED = ['123', 'unit5', '가나'];
 
@@ -98,7 +99,8 @@ async function measure(name, dataDir) {
     console.log(`${name} (${units} units)`);
     console.log(`  keystroke in the unit search   ${figure(search)}`);
     console.log(`  next unit with ArrowDown       ${figure(move)}`);
-    console.log(`  opening the statistics view    ${figure(views.open)}`);
+    // The first visit draws the view; later ones find the same history.
+    console.log(`  opening the statistics view    first ${views.open[0].toFixed(1)} ms, then ${figure(views.open.slice(1))}`);
     console.log(`  going back to the library      ${figure(views.back)}`);
   } finally {
     await app.quit();
