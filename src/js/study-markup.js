@@ -47,7 +47,7 @@ export function questionHtml(item) {
 
 // Every hidden letter in a slot of its own so it can be counted; the text
 // itself stays the hint as given.
-export const hintHtml = (text) => esc(text).replace(/_/g, '<span class="slot">_</span>');
+const hintHtml = (text) => esc(text).replace(/_/g, '<span class="slot">_</span>');
 
 // kind is "ok", "bad" or "reveal"; the listen button comes with the model
 // sentence and is disabled when the item has no recording.
