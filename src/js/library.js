@@ -10,6 +10,7 @@ import { scoreClass } from './logic.js';
 import { play, stop } from './audio.js';
 import { startStudy } from './study.js';
 import { unitNo, visibleUnits } from './unit-search.js';
+import { WindowedRows } from './windowed-rows.js';
 
 const PAGE_STEP = 8;
 // Home and End are moves far enough to be clamped to the first and last unit.
@@ -23,6 +24,11 @@ const view = {
 };
 
 let els = null;
+// Only the rows on screen are in the list; a library of a thousand units
+// then filters and scrolls as quickly as one of twelve.
+let rowWindow = null;
+// The height of one row before it can be measured (badge, two lines, padding).
+const ROW_HEIGHT_GUESS = 56;
 
 export function initLibrary() {
   els = {
@@ -32,6 +38,7 @@ export function initLibrary() {
     list: $('#unit-list'),
     detail: $('#detail'),
   };
+  rowWindow = listWindow(els.list);
   listenToInput();
   on('library', onLibraryLoaded);
   on('history', onHistoryLoaded);
@@ -44,7 +51,7 @@ export function selectUnit(key, { scroll = true } = {}) {
   if (!unitById(key)) return;
   state.selectedId = key;
   for (const row of rows()) row.classList.toggle('selected', row.dataset.id === key);
-  if (scroll) rows().find((row) => row.dataset.id === key)?.scrollIntoView({ block: 'nearest' });
+  if (scroll) rowWindow.reveal(shownUnits().findIndex((unit) => unit.id === key));
   renderDetail();
 }
 
@@ -67,30 +74,66 @@ function summaryOf(id) {
   return state.summary.byUnit.get(id);
 }
 
+function shownUnits() {
+  return visibleUnits(state.library.units, view.filter);
+}
+
+function listWindow(list) {
+  const spacer = () => {
+    const li = document.createElement('li');
+    li.className = 'spacer';
+    li.setAttribute('aria-hidden', 'true');
+    return li;
+  };
+  const lead = spacer();
+  const tail = spacer();
+  return new WindowedRows({
+    scroller: list,
+    lead,
+    tail,
+    rowHeight: ROW_HEIGHT_GUESS,
+    fill(html) {
+      while (lead.nextSibling && lead.nextSibling !== tail) lead.nextSibling.remove();
+      lead.insertAdjacentHTML('afterend', html);
+    },
+    firstRow: () => (lead.nextElementSibling === tail ? null : lead.nextElementSibling),
+    rowHtml: rowMarkup,
+  });
+}
+
 function renderList() {
   const units = state.library.units;
   els.count.textContent = units.length ? String(units.length) : '';
-  els.list.innerHTML = listMarkup(units);
+  const shown = shownUnits();
+  const note = emptyNote(units, shown);
+  if (note) {
+    els.list.innerHTML = note;
+    rowWindow.setItems([]);
+    return;
+  }
+  if (!rowWindow.lead.isConnected) els.list.replaceChildren(rowWindow.lead, rowWindow.tail);
+  rowWindow.setItems(shown);
 }
 
-function listMarkup(units) {
+function emptyNote(units, shown) {
   if (!units.length) {
     return '<li class="empty"><p>학습 데이터가 없습니다.</p>'
       + '<p>데이터 관리에서 학습 데이터를 추가해 주세요.</p></li>';
   }
-  const shown = visibleUnits(units, view.filter);
   if (!shown.length) return `<li class="empty"><p>'${esc(view.filter)}' 검색 결과가 없습니다.</p></li>`;
-  return shown.map(rowMarkup).join('');
+  return '';
 }
 
-function rowMarkup(unit) {
+function rowMarkup(unit, index) {
   const entry = summaryOf(unit.id);
   const selected = unit.id === state.selectedId ? ' selected' : '';
   const studied = entry ? ` · ${entry.count}회 학습` : '';
   const badge = entry
     ? `<span class="score ${scoreClass(entry.best)}" title="최고 정답률">${percent(entry.best)}</span>`
     : '';
-  return `<li><button type="button" class="unit-row${selected}" data-id="${esc(unit.id)}" tabindex="-1">`
+  // Screen readers learn the row's place in the whole list, not in the window.
+  const place = `aria-setsize="${shownUnits().length}" aria-posinset="${index + 1}"`;
+  return `<li ${place}><button type="button" class="unit-row${selected}" data-id="${esc(unit.id)}" tabindex="-1">`
     + `<span class="unit-no">${esc(unitNo(unit.id))}</span>`
     + '<span class="unit-text">'
     + `<strong class="unit-title">${esc(unit.title || unit.id)}</strong>`
@@ -245,7 +288,7 @@ function toggleSentence(unit, index) {
 // ---- actions ----
 
 function moveSelection(step) {
-  const units = visibleUnits(state.library.units, view.filter);
+  const units = shownUnits();
   if (!units.length) return;
   const i = units.findIndex((unit) => unit.id === state.selectedId);
   const target = i < 0 ? 0 : Math.min(Math.max(i + step, 0), units.length - 1);
@@ -260,7 +303,7 @@ function start() {
 function applyFilter(text) {
   view.filter = text;
   renderList();
-  const units = visibleUnits(state.library.units, view.filter);
+  const units = shownUnits();
   if (units.length && !units.some((unit) => unit.id === state.selectedId)) selectUnit(units[0].id);
 }
 

@@ -36,21 +36,33 @@ export function missCount(record) {
   return total ? Math.min(wrong, total) : wrong;
 }
 
-function titleOf(units, key) {
-  return units.find((unit) => unit.id === key)?.title ?? "";
+// Unit key → title, built once per library: the table of ten thousand
+// records looks a title up per row. The first unit of a key wins, as in the
+// library's own lookup.
+const titleMaps = new WeakMap();
+
+function titlesOf(units) {
+  let titles = titleMaps.get(units);
+  if (!titles) {
+    titles = new Map();
+    for (const unit of units) if (!titles.has(unit.id)) titles.set(unit.id, unit.title ?? "");
+    titleMaps.set(units, titles);
+  }
+  return titles;
 }
 
 // Table rows, newest first. Elements that are not records can only come from
 // a hand-edited file; they stay in the file but are not listed.
 export function recordRows(history, units) {
   const records = Array.isArray(history) ? history.filter(isRecord) : [];
+  const titles = titlesOf(units);
   return records.reverse().map((record) => {
     const unit = unitOf(record);
     const accuracy = parseAccuracy(record["정답률"]);
     return {
       date: storedText(record["학습일"]),
       unit,
-      title: titleOf(units, unit),
+      title: titles.get(unit) ?? "",
       total: storedText(record["총문제수"]),
       wrong: missCount(record),
       accuracy: `${Math.round(accuracy)}%`,

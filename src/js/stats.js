@@ -1,12 +1,16 @@
 // The statistics page: key figures, a map of all units coloured by their
 // best accuracy, every study record newest first, and the history reset.
-// It keeps no data of its own and is rebuilt from the page state each time.
+// Its figures are worked out once per change of the history, the library or
+// the date, and the drawing is kept while they stay the same; the record
+// table draws only the rows on screen.
 
 import { invoke } from "./api.js";
 import { goToUnit } from "./library.js";
 import { state, on, reloadHistory } from "./state.js";
 import { $, confirmDialog, esc, toast } from "./ui.js";
 import { keyFigures, lastStudyText, recordRows, unitTiles } from "./stats-model.js";
+import { CALENDAR_WEEKS, localDateText, studyCalendar } from "./study-calendar.js";
+import { WindowedRows } from "./windowed-rows.js";
 
 const VIEW = "stats";
 
@@ -17,15 +21,22 @@ const LEGEND = [
   ["none", "미학습"],
 ];
 
+// Label, cell class and column class; the widths are fixed in the style so
+// that the columns keep their place while other rows scroll into view.
 const COLUMNS = [
-  ["학습일", ""],
-  ["유닛", ""],
-  ["제목", ""],
-  ["문제", "num"],
-  ["틀림", "num"],
-  ["정답률", "num"],
-  ["학습 시간", "num"],
+  ["학습일", "", "col-date"],
+  ["유닛", "", "col-unit"],
+  ["제목", "", "col-title"],
+  ["문제", "num", "col-count"],
+  ["틀림", "num", "col-count"],
+  ["정답률", "num", "col-accuracy"],
+  ["학습 시간", "num", "col-duration"],
 ];
+
+// A record row before it can be measured: one line of 13px text and padding.
+const ROW_HEIGHT_GUESS = 38;
+
+const CALENDAR_LEGEND = [0, 1, 2, 3, 4];
 
 const root = () => $("#view-stats");
 
@@ -48,8 +59,7 @@ function figureCard(caption, figure, note) {
     </div>`;
 }
 
-function figuresHtml(units) {
-  const f = keyFigures(state.summary, units);
+function figuresHtml(f) {
   return `
     <section class="stat-grid">
       ${figureCard("총 학습 횟수", esc(f.count), "회")}
@@ -63,26 +73,47 @@ function figuresHtml(units) {
     </section>`;
 }
 
+// The accessible name starts with the number the tile shows, so what is read
+// out matches what is seen.
 function tileHtml(tile) {
   const cls = tile.scoreClass ? `tile ${tile.scoreClass}` : "tile";
+  const name = `${tile.label}, ${tile.tooltip.replace("\n", ", ")}`;
   return `<button type="button" class="${cls}" data-unit="${esc(tile.id)}"
-    title="${esc(tile.tooltip)}">${esc(tile.label)}</button>`;
+    title="${esc(tile.tooltip)}" aria-label="${esc(name)}">${esc(tile.label)}</button>`;
 }
 
-function mapHtml(units) {
+function calendarHtml({ cells, streak }) {
+  const days = cells
+    .map((cell) => {
+      const today = cell.today ? " today" : "";
+      return `<span class="day lv${cell.level}${today}" role="img" data-date="${cell.date}"
+        title="${esc(cell.label)}" aria-label="${esc(cell.label)}"></span>`;
+    })
+    .join("");
+  const legend = CALENDAR_LEGEND.map((level) => `<i class="day lv${level}"></i>`).join("");
+  return `
+    <section class="card">
+      <h3>학습 달력 <span>· 최근 ${CALENDAR_WEEKS}주, 하루에 푼 문장 수</span></h3>
+      <p class="streak">연속 학습 <b>${streak}</b>일</p>
+      <div class="calendar" role="group" aria-label="최근 ${CALENDAR_WEEKS}주 학습 달력">${days}</div>
+      <div class="calendar-legend"><span>적음</span>${legend}<span>많음</span></div>
+    </section>`;
+}
+
+function mapHtml(tiles) {
   const legend = LEGEND.map(
     ([cls, label]) => `<span><i class="swatch ${cls}"></i>${label}</span>`,
   ).join("");
   return `
     <section class="card">
       <h3>유닛별 학습 지도 <span>· 최고 정답률 기준, 누르면 해당 유닛으로 이동</span></h3>
-      <div class="tiles">${unitTiles(state.summary, units).map(tileHtml).join("")}</div>
+      <div class="tiles">${tiles.map(tileHtml).join("")}</div>
       <div class="legend">${legend}</div>
     </section>`;
 }
 
-function rowHtml(row) {
-  return `<tr>
+function rowHtml(row, index) {
+  return `<tr aria-rowindex="${index + 2}">
     <td>${esc(row.date)}</td>
     <td>${esc(row.unit)}</td>
     <td class="title">${esc(row.title)}</td>
@@ -93,13 +124,21 @@ function rowHtml(row) {
   </tr>`;
 }
 
+// The table holds only the rows on screen; its row count and each row's
+// index tell screen readers where they are among all records.
 function recordsHtml(rows) {
-  const head = COLUMNS.map(([label, cls]) => `<th${cls ? ` class="${cls}"` : ""}>${label}</th>`);
+  const cols = COLUMNS.map(([, , col]) => `<col class="${col}">`).join("");
+  const head = COLUMNS.map(([label, cls]) => `<th scope="col"${cls ? ` class="${cls}"` : ""}>${label}</th>`);
   const body = rows.length
-    ? `<div class="table-wrap"><table class="records">
-        <thead><tr>${head.join("")}</tr></thead>
-        <tbody>${rows.map(rowHtml).join("")}</tbody>
-      </table></div>`
+    ? `<div class="table-wrap">
+        <div class="table-lead" aria-hidden="true"></div>
+        <table class="records" aria-rowcount="${rows.length + 1}">
+          <colgroup>${cols}</colgroup>
+          <thead><tr aria-rowindex="1">${head.join("")}</tr></thead>
+          <tbody></tbody>
+        </table>
+        <div class="table-tail" aria-hidden="true"></div>
+      </div>`
     : `<p class="empty">유닛을 선택해 학습을 시작해 보세요.</p>`;
   return `
     <section class="card">
@@ -108,11 +147,52 @@ function recordsHtml(rows) {
     </section>`;
 }
 
-function render() {
+function windowRecords(rows) {
+  const scroller = $(".table-wrap", root());
+  if (!scroller) return;
+  const body = $("tbody", scroller);
+  new WindowedRows({
+    scroller,
+    lead: $(".table-lead", scroller),
+    tail: $(".table-tail", scroller),
+    rowHeight: ROW_HEIGHT_GUESS,
+    fill: (html) => (body.innerHTML = html),
+    firstRow: () => body.firstElementChild,
+    rowHtml,
+  }).setItems(rows);
+}
+
+// Everything the view shows, worked out once per history, library and date.
+let figures = { history: null, units: null, today: null };
+
+function currentFigures() {
+  const { history, summary } = state;
   const units = state.library.units;
-  const rows = recordRows(state.history, units);
+  const today = localDateText();
+  if (figures.history === history && figures.units === units && figures.today === today) return figures;
+  figures = {
+    history,
+    units,
+    today,
+    key: keyFigures(summary, units),
+    tiles: unitTiles(summary, units),
+    rows: recordRows(history, units),
+    calendar: studyCalendar(history, today),
+  };
+  return figures;
+}
+
+let drawn = null;
+
+function render() {
+  const f = currentFigures();
+  // The view is hidden between visits, not emptied: unchanged figures mean
+  // the drawing is still right.
+  if (f === drawn) return;
+  drawn = f;
   root().innerHTML =
-    headHtml() + figuresHtml(units) + mapHtml(units) + recordsHtml(rows);
+    headHtml() + figuresHtml(f.key) + calendarHtml(f.calendar) + mapHtml(f.tiles) + recordsHtml(f.rows);
+  windowRecords(f.rows);
 }
 
 function renderIfShown() {

@@ -64,12 +64,16 @@ function comparedHtml(pieces, missing) {
     .join(' ')}</span>${note}</div>`;
 }
 
+// Every hidden letter in a slot of its own so it can be counted; the text
+// itself stays the hint as given.
+const hintHtml = (text) => esc(text).replace(/_/g, '<span class="slot">_</span>');
+
 // kind is "ok", "bad" or "reveal"; the listen button comes with the model
 // sentence and is disabled when the item has no recording.
 export function feedbackHtml(kind, title, { answer, hintText, canListen, compared } = {}) {
   const model = answer === undefined ? '' : `<div class="fb-answer en">${esc(answer)}</div>`;
   const mine = compared === undefined ? '' : comparedHtml(compared.pieces, compared.missing);
-  const clue = hintText === undefined ? '' : `<div class="fb-hint en" title="첫 글자 힌트">${esc(hintText)}</div>`;
+  const clue = hintText === undefined ? '' : `<div class="fb-hint en" title="첫 글자 힌트">${hintHtml(hintText)}</div>`;
   const listen = answer === undefined ? '' : listenButton('listen', '다시 듣기', canListen);
   return `
     <div class="fb ${kind}">

@@ -194,7 +194,9 @@ function showSummary(figures) {
   const ring = $('.ring', stage);
   ring.style.setProperty('--p', figures.accuracy.toFixed(1));
   ring.style.setProperty('--ring-color', ringColour(figures.accuracy));
-  ($('[data-act="review"]', stage) ?? $('[data-act="library"]', stage)).focus();
+  // The summary opens at its top (the ring), not scrolled to the button.
+  ($('[data-act="review"]', stage) ?? $('[data-act="library"]', stage)).focus({ preventScroll: true });
+  stage.scrollTop = 0;
 }
 
 const inProgress = (s) => s.phase !== 'done' && (s.index > 0 || s.attempts > 0);

@@ -12,20 +12,44 @@ export function unitNo(key) {
   return (trailing ? trailing[0] : key).slice(-3);
 }
 
+// What a query is compared with, worked out once per library: each keystroke
+// then costs a scan of ready-made lower-case texts.
+const searchTexts = new WeakMap();
+
+function textsOf(units) {
+  let texts = searchTexts.get(units);
+  if (!texts) {
+    texts = units.map((unit) => {
+      const no = unitNo(unit.id);
+      return {
+        title: unit.title.toLowerCase(),
+        id: unit.id.toLowerCase(),
+        number: DIGITS.test(no) ? Number(no) : null,
+      };
+    });
+    searchTexts.set(units, texts);
+  }
+  return texts;
+}
+
+// The last answer, given again while neither the library nor the query
+// changed (every arrow key asks for the visible units).
+let last = { units: null, q: null, shown: null };
+
 // The units that the search text lets through, in library order. A query of
 // digits alone also finds the unit by its shown number, so "7" and "007" both
 // find Unit07.
 export function visibleUnits(units, filter) {
   const q = filter.trim().toLowerCase();
   if (!q) return units;
+  if (last.units === units && last.q === q) return last.shown;
   const wanted = DIGITS.test(q) ? Number(q) : null;
-  return units.filter((unit) => matches(unit, q, wanted));
+  const texts = textsOf(units);
+  const shown = units.filter((_, i) => matches(texts[i], q, wanted));
+  last = { units, q, shown };
+  return shown;
 }
 
-function matches(unit, q, wanted) {
-  if (unit.title.toLowerCase().includes(q)) return true;
-  if (unit.id.toLowerCase().includes(q)) return true;
-  if (wanted === null) return false;
-  const no = unitNo(unit.id);
-  return DIGITS.test(no) && Number(no) === wanted;
+function matches(text, q, wanted) {
+  return text.title.includes(q) || text.id.includes(q) || (wanted !== null && text.number === wanted);
 }

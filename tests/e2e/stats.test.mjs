@@ -103,6 +103,7 @@ describe('studies, the unit map and the reset', () => {
     assert.deepEqual(await texts('.legend > span'), ['90% 이상', '70~89%', '70% 미만', '미학습']);
     assert.equal(await $('#view-stats .empty').getText(), '유닛을 선택해 학습을 시작해 보세요.');
     assert.deepEqual(await texts('#view-stats .card h3'), [
+      '학습 달력 · 최근 26주, 하루에 푼 문장 수',
       '유닛별 학습 지도 · 최고 정답률 기준, 누르면 해당 유닛으로 이동',
       '학습 기록 · 0건',
     ]);
@@ -147,7 +148,7 @@ describe('studies, the unit map and the reset', () => {
       ['tile', 'Unit03 쇼핑\n미학습'],
     ]);
     assert.equal(await $('#btn-reset-history').isEnabled(), true);
-    assert.deepEqual((await texts('#view-stats .card h3'))[1], '학습 기록 · 2건');
+    assert.deepEqual((await texts('#view-stats .card h3'))[2], '학습 기록 · 2건');
     await app.screenshot('stats-1280');
 
     const window = driver.manage().window();

@@ -41,7 +41,8 @@ test('the feedback box carries the model sentence, hint and listen button only w
   const miss = feedbackHtml('bad', '틀렸어요. 다시 입력해 보세요 (1/3)');
   assert.doesNotMatch(miss, /fb-answer|fb-hint|data-act="listen"/);
   const hinted = feedbackHtml('bad', '틀렸어요. 다시 입력해 보세요 (2/3)', { hintText: 'I g_ h___.' });
-  assert.match(hinted, /class="fb-hint en" title="첫 글자 힌트">I g_ h___\./);
+  const slot = '<span class="slot">_</span>';
+  assert.ok(hinted.includes(`class="fb-hint en" title="첫 글자 힌트">I g${slot} h${slot.repeat(3)}.</div>`), hinted);
   assert.doesNotMatch(hinted, /data-act="listen"/);
   const silent = feedbackHtml('ok', '정답입니다!', { answer: 'I go home.', canListen: false });
   assert.match(silent, /class="fb ok"/);
