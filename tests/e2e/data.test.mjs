@@ -8,6 +8,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { By, Key } from 'selenium-webdriver';
 import {
+  OUT_DIR,
   SHIPPED_ARCHIVE_PATH as shippedArchivePath,
   WAIT_MS,
   startApp,
@@ -64,7 +65,7 @@ const dialogOpen = async () =>
 // so a press never lands in the main window (where Return would start an import).
 async function closeDialogWith(h, key) {
   await h.driver.sleep(300); // most completions have settled by now; later ones cost a retry
-  for (let attempt = 0; attempt < 4; attempt += 1) {
+  for (let attempt = 0; attempt < 3; attempt += 1) {
     try {
       await dialogWindow();
     } catch (error) {
@@ -82,15 +83,25 @@ async function closeDialogWith(h, key) {
   throw new Error(`the file dialog stayed open after ${key}`);
 }
 
-// Opens the dialog with the page's button and types the path into its location field.
+// Opens the dialog with the page's button and types the path into its location field. On a
+// busy machine the dialog has been seen to refuse every Return after the typing (its location
+// field completes names while they are typed); like a person, the test then cancels and types
+// the path again. A picture of the screen is kept for each such retry.
 async function pickInDialog(h, file) {
-  await h.$('#btn-pick').click();
-  await dialogWindow();
-  // The dialog handles its key events in order, so the typing lands in the location field that
-  // Ctrl+L opens.
-  await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
-  await run('xdotool', ['type', '--delay', '5', file]);
-  await closeDialogWith(h, 'Return');
+  for (let attempt = 1; ; attempt += 1) {
+    await h.$('#btn-pick').click();
+    await dialogWindow();
+    await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
+    await run('xdotool', ['type', '--delay', '20', file]);
+    try {
+      await closeDialogWith(h, 'Return');
+      break;
+    } catch (error) {
+      await run('import', ['-window', 'root', path.join(OUT_DIR, `data-dialog-stuck-${attempt}.png`)]).catch(() => {});
+      if (attempt === 3) throw error;
+      await closeDialogWith(h, 'Escape');
+    }
+  }
   await h.waitFor(async () => (await h.chosen()) === file, 'the picked file is shown');
 }
 
@@ -255,11 +266,16 @@ describe('adding learning data on the data page', () => {
     // Away and back while it runs: the page comes back with the bar where it was.
     await $('.nav-item[data-view="stats"]').click();
     await $('.nav-item[data-view="data"]').click();
-    const width = await driver.executeScript("return document.querySelector('#import-bar').style.width");
-    const note = await $('#import-text').getText();
-    if (!(await driver.findElements(By.css('#view-data .result'))).length) {
-      assert.notEqual(width, '0', 'the bar keeps its place');
-      assert.match(note, /^파일 복사 중… \d+ \/ 303$/);
+    // Read in one go: the import may end, and redraw the card, between two WebDriver calls.
+    const back = await driver.executeScript(`const note = document.querySelector('#import-text');
+      return {
+        width: document.querySelector('#import-bar')?.style.width ?? null,
+        note: note && !note.classList.contains('hidden') ? note.textContent : null,
+        finished: document.querySelector('#view-data .result') !== null,
+      };`);
+    if (!back.finished) {
+      assert.notEqual(back.width, '0', 'the bar keeps its place');
+      assert.match(back.note ?? '', BULK_PROGRESS);
     }
 
     await waitForOutcome(h, bulk);
