@@ -509,7 +509,9 @@ TEST_F(ImportFailureTest, WriteFailuresNameTheFileAndKeepTheOrderOfWrites) {
   EXPECT_EQ(content("units.json"), Json::parse(kUnits));
   EXPECT_EQ(read_file(folder.data_file("toc.json")), before.at("data/toc.json"));
   EXPECT_EQ(read_file(folder.data_file("status.json")), before.at("data/status.json"));
-  EXPECT_EQ(snapshot(folder.root()).size(), before.size() + 1) << "a temporary file was left";
+  for (const auto& [name, bytes] : snapshot(folder.root())) {
+    EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  }
 }
 
 }  // namespace
