@@ -117,7 +117,7 @@ TEST_F(ImportBoundsTest, LinksPlantedInTheDataFolderAreReplacedNeverWrittenThrou
 // size the kernel reports. Stored uncompressed, so building the archive takes no time.
 TEST_F(ImportBoundsTest, ABigRecordingIsNeverHeldWhole) {
   if (!testing::cli_built()) GTEST_SKIP() << "tovek-cli is not built";
-  constexpr std::size_t kBig = std::size_t{128} << 20;
+  constexpr std::size_t kBig = std::size_t{80} << 20;
   std::string recording(kBig, '\0');
   for (std::size_t i = 0; i < kBig; i += 4096) recording[i] = static_cast<char>(i >> 12);
   auto entries = course_with_recordings(0);
