@@ -13,6 +13,7 @@ namespace tovek {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::listed_names;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -71,8 +72,7 @@ TEST(WriteAtomic, CreatesFoldersReplacesTargetAndLeavesNoSibling) {
   ASSERT_TRUE(write_atomic(target, "first"));
   ASSERT_TRUE(write_atomic(target, "second"));
   EXPECT_EQ(read_file(target), "second");
-  EXPECT_FALSE(fs::exists(dir.path() / "a" / "b" / "status.tmp"));
-  EXPECT_EQ(temp_sibling(target).filename(), "status.tmp");
+  EXPECT_EQ(listed_names(dir.path() / "a" / "b"), std::vector<std::string>{"status.json"});
 }
 
 TEST(WriteAtomic, FailureKeepsTheTargetAndReportsTheSystemError) {

@@ -1,7 +1,9 @@
 #include "import/import_archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/json_style.h"
 #include "support/data_folder.h"
 #include "support/zip_builder.h"
 
@@ -453,31 +456,62 @@ TEST_F(ImportFailureTest, DamagedEntryKeepsEarlierMediaAndLeavesContentFilesAlon
   }
 }
 
+// Files larger than `bytes` cannot be written while this lives: the write fails with EFBIG
+// instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    const rlimit limit{bytes, old_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int);
+};
+
 TEST_F(ImportFailureTest, WriteFailuresNameTheFileAndKeepTheOrderOfWrites) {
-  const auto zip = archive({{.name = "data/toc.json", .data = kToc},
-                            {.name = "data/units.json", .data = kUnits},
-                            {.name = "images/Unit01.png", .data = "png"},
-                            {.name = "mp3/Unit01_1.mp3", .data = "mp3"}});
+  // A title long enough that the merged toc.json is longer than the merged units.json.
+  std::string title;
+  for (int i = 0; i < 40; ++i) title += "인사";
+  const auto zip =
+      archive({{.name = "data/toc.json", .data = R"({"Unit01": {"제목": ")" + title + R"("}})"},
+               {.name = "data/units.json", .data = kUnits},
+               {.name = "images/Unit01.png", .data = "png"},
+               {.name = "mp3/Unit01_1.mp3", .data = "mp3"}});
   const auto before = snapshot(folder.root());
   const auto data_path = [&](const char* name) { return folder.data_file(name).string(); };
 
-  // A folder where write_atomic wants its temporary file makes that one write fail.
-  fs::create_directories(folder.root() / "mp3" / "Unit01_1.tmp");
+  // A folder where the recording should go: its rename fails, the picture before it is in.
+  fs::create_directories(folder.audio_path("Unit01_1.mp3") / "inside");
   EXPECT_TRUE(fails_with(zip).starts_with("Unit01_1.mp3 저장 실패: "));
   EXPECT_EQ(snapshot(folder.root()).at("images/Unit01.png"), "png");
-  fs::remove(folder.root() / "mp3" / "Unit01_1.tmp");
+  fs::remove_all(folder.audio_path("Unit01_1.mp3"));
 
-  fs::create_directories(folder.root() / "data" / "units.tmp");
-  EXPECT_TRUE(fails_with(zip).starts_with(data_path("units.json") + " 저장 실패: "));
+  const auto merged_units = to_json_text(Json::parse(kUnits));
+  {
+    const FileSizeLimit limit(merged_units.size() - 1);
+    EXPECT_TRUE(fails_with(zip).starts_with(data_path("units.json") + " 저장 실패: "));
+  }
   EXPECT_EQ(read_file(folder.audio_path("Unit01_1.mp3")), "mp3");
   EXPECT_EQ(read_file(folder.data_file("units.json")), before.at("data/units.json"));
-  fs::remove(folder.root() / "data" / "units.tmp");
 
-  fs::create_directories(folder.root() / "data" / "toc.tmp");
-  EXPECT_TRUE(fails_with(zip).starts_with(data_path("toc.json") + " 저장 실패: "));
+  {
+    // Only the last write, the longer toc.json, fails.
+    const FileSizeLimit limit(merged_units.size());
+    EXPECT_TRUE(fails_with(zip).starts_with(data_path("toc.json") + " 저장 실패: "));
+  }
   EXPECT_EQ(content("units.json"), Json::parse(kUnits));
   EXPECT_EQ(read_file(folder.data_file("toc.json")), before.at("data/toc.json"));
   EXPECT_EQ(read_file(folder.data_file("status.json")), before.at("data/status.json"));
+  for (const auto& [name, bytes] : snapshot(folder.root())) {
+    EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  }
 }
 
 }  // namespace

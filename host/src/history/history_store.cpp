@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 
+#include "common/data_folder_lock.h"
 #include "common/file_bytes.h"
 #include "common/json_style.h"
 #include "common/local_time.h"
@@ -19,8 +20,9 @@ constexpr const char* kRecordsMember = "학습결과";
 constexpr const char* kSaveFailed = "학습 기록을 저장하지 못했습니다: ";
 constexpr const char* kBackupFailed = "백업에 실패해 초기화를 중단했습니다: ";
 
-// The page never overlaps its history commands, but nothing else guarantees it: one lock keeps
-// each read-modify-write whole.
+// The page never overlaps its history commands, but nothing else guarantees it: this lock keeps
+// a read whole against the writers of this process, and the data-folder lock keeps each
+// read-modify-write whole against every other writer, tovek-cli included.
 std::mutex& history_lock() {
   static std::mutex lock;
   return lock;
@@ -78,6 +80,8 @@ Json get_history(const fs::path& data_dir) {
 }
 
 std::expected<Json, std::string> save_result(const fs::path& data_dir, const NewResult& result) {
+  const auto folder_lock = DataFolderLock::acquire(data_dir);
+  if (!folder_lock) return std::unexpected(kSaveFailed + folder_lock.error());
   std::lock_guard guard(history_lock());
   Json record = study_record(result, local_time_text());
   auto loaded = load(data_dir);
@@ -95,6 +99,8 @@ std::expected<Json, std::string> save_result(const fs::path& data_dir, const New
 }
 
 std::expected<Json, std::string> reset_history(const fs::path& data_dir) {
+  const auto folder_lock = DataFolderLock::acquire(data_dir);
+  if (!folder_lock) return std::unexpected(folder_lock.error());
   std::lock_guard guard(history_lock());
   Json backup_text = nullptr;
   const auto path = status_path(data_dir);

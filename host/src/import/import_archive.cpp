@@ -6,10 +6,12 @@
 #include <optional>
 #include <set>
 
+#include "common/data_folder_lock.h"
 #include "common/path_text.h"
+#include "common/staged_files.h"
 #include "import/import_scan.h"
 #include "import/merge_content.h"
-#include "import/write_if_changed.h"
+#include "import/stage_media.h"
 #include "import/zip_reader.h"
 
 namespace tovek {
@@ -38,6 +40,16 @@ void report(const ImportProgress& progress, std::size_t done, std::size_t total)
     progress(done, total);
   } catch (...) {
   }
+}
+
+// A big archive would otherwise flood the page with one event per entry; every step-th item is
+// plenty for a progress bar, and the first and the final event are always sent.
+constexpr std::size_t kMaxProgressEvents = 200;
+
+bool reports_progress_at(std::size_t done, std::size_t total) {
+  const std::size_t step =
+      std::max<std::size_t>(1, (total + kMaxProgressEvents - 1) / kMaxProgressEvents);
+  return done % step == 0;
 }
 
 // Real content files nest four levels deep. Writing and comparing recurse once per level, so an
@@ -74,45 +86,48 @@ class CopyPhase {
   }
 
   std::expected<void, std::string> copy(const ImportItem& item, ImportSummary& summary) {
-    auto bytes = read(item);
-    if (!bytes) return std::unexpected(bytes.error());
     switch (item.what.kind) {
       case ItemKind::Toc:
-        return keep_content(item, *bytes, toc_);
+        return keep_content(item, toc_);
       case ItemKind::Units:
-        return keep_content(item, *bytes, units_);
+        return keep_content(item, units_);
       case ItemKind::Image:
-        return write_media("images", item.what.target, *bytes, summary.images);
+        return write_media("images", item, summary.images);
       case ItemKind::Audio:
         // A numbered copy stands in only for a sentence that has no plain recording.
         if (item.what.numbered_copy && regular_audio_.contains(item.what.target)) return {};
-        return write_media("mp3", item.what.target, *bytes, summary.audio);
+        return write_media("mp3", item, summary.audio);
     }
     return {};
+  }
+
+  // Puts every picture and recording copied so far under its name, durable.
+  std::expected<void, std::string> commit() {
+    auto committed = staged_.commit();
+    if (committed) return {};
+    const auto& error = committed.error();
+    return std::unexpected(error.target.filename().string() + " 저장 실패: " + error.reason);
   }
 
   const std::optional<Json>& toc() const { return toc_; }
   const std::optional<Json>& units() const { return units_; }
 
  private:
-  std::expected<std::string, std::string> read(const ImportItem& item) const {
-    return read_import_item(zip_, item);
-  }
-
   // A later toc.json or units.json in the archive replaces an earlier one.
-  static std::expected<void, std::string> keep_content(const ImportItem& item,
-                                                       std::string_view bytes,
-                                                       std::optional<Json>& slot) {
-    auto object = parse_import_content(item, bytes);
+  std::expected<void, std::string> keep_content(const ImportItem& item,
+                                                std::optional<Json>& slot) const {
+    auto bytes = read_import_item(zip_, item);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto object = parse_import_content(item, *bytes);
     if (!object) return std::unexpected(object.error());
     slot = std::move(*object);
     return {};
   }
 
-  std::expected<void, std::string> write_media(const char* folder, const std::string& target,
-                                               std::string_view bytes, std::size_t& counter) {
-    auto outcome = write_if_changed(data_dir_ / folder / target, bytes);
-    if (!outcome) return std::unexpected(target + " 저장 실패: " + outcome.error());
+  std::expected<void, std::string> write_media(const char* folder, const ImportItem& item,
+                                               std::size_t& counter) {
+    auto outcome = stage_media(zip_, item, data_dir_ / folder / item.what.target, staged_);
+    if (!outcome) return std::unexpected(outcome.error());
     if (*outcome == WriteOutcome::Written) ++counter;
     return {};
   }
@@ -122,6 +137,7 @@ class CopyPhase {
   std::set<std::string> regular_audio_;
   std::optional<Json> toc_;
   std::optional<Json> units_;
+  StagedFiles staged_;
 };
 
 // Sentences first, then the table of contents: a unit never appears in the list before its
@@ -141,12 +157,26 @@ std::expected<void, std::string> merge_contents(const std::filesystem::path& dat
   return {};
 }
 
+// Pictures and recordings are made durable together before the content files that name them;
+// what was copied before a failure stays, as each copy is whole.
+std::expected<void, std::string> copy_items(CopyPhase& copied, const std::vector<ImportItem>& items,
+                                            const ImportProgress& progress,
+                                            ImportSummary& summary) {
+  const auto total = items.size();
+  for (std::size_t done = 0; done < total; ++done) {
+    if (reports_progress_at(done, total)) report(progress, done, total);
+    if (auto ok = copied.copy(items[done], summary); !ok) {
+      (void)copied.commit();
+      return ok;
+    }
+  }
+  return copied.commit();
+}
+
 std::expected<ImportSummary, std::string> run_import(const std::filesystem::path& data_dir,
-                                                     const std::filesystem::path& archive,
+                                                     const ZipReader& zip,
                                                      const ImportProgress& progress) {
-  auto zip = open_import_archive(archive);
-  if (!zip) return std::unexpected(zip.error());
-  auto scan = scan_archive(*zip);
+  auto scan = scan_archive(zip);
   if (!scan) return std::unexpected(scan.error());
   if (auto brings = require_content_file(scan->items); !brings) {
     return std::unexpected(brings.error());
@@ -154,20 +184,46 @@ std::expected<ImportSummary, std::string> run_import(const std::filesystem::path
 
   ImportSummary summary;
   summary.skipped = scan->skipped;
-  CopyPhase copied(*zip, data_dir, scan->items);
-  const auto total = scan->items.size();
-  for (std::size_t done = 0; done < total; ++done) {
-    report(progress, done, total);
-    if (auto ok = copied.copy(scan->items[done], summary); !ok) return std::unexpected(ok.error());
+  CopyPhase copied(zip, data_dir, scan->items);
+  if (auto ok = copy_items(copied, scan->items, progress, summary); !ok) {
+    return std::unexpected(ok.error());
   }
   if (auto merged = merge_contents(data_dir, copied, summary); !merged) {
     return std::unexpected(merged.error());
   }
-  report(progress, total, total);
+  report(progress, scan->items.size(), scan->items.size());
   return summary;
 }
 
 }  // namespace
+
+Json to_json(const ImportSummary& s) {
+  return Json{{"unitsAdded", s.units_added},
+              {"unitsUpdated", s.units_updated},
+              {"images", s.images},
+              {"audio", s.audio},
+              {"skipped", s.skipped}};
+}
+
+std::expected<ImportSummary, std::string> import_archive(const std::filesystem::path& data_dir,
+                                                         const std::filesystem::path& archive,
+                                                         const ImportProgress& progress) {
+  // Opened and checked before any lock: an archive that cannot be read never keeps another
+  // writer waiting.
+  auto zip = open_import_archive(archive);
+  if (!zip) return std::unexpected(zip.error());
+  auto folder_lock = DataFolderLock::acquire(data_dir);
+  if (!folder_lock) return std::unexpected(folder_lock.error());
+  auto& lock = import_lock();
+  std::scoped_lock held(lock.mutex);
+  if (lock.broken) return std::unexpected("가져오기 작업 상태가 올바르지 않습니다.");
+  try {
+    return run_import(data_dir, *zip, progress);
+  } catch (const std::exception& e) {
+    lock.broken = true;
+    return std::unexpected(std::string("가져오기 중 예기치 않은 오류가 발생했습니다: ") + e.what());
+  }
+}
 
 std::expected<ZipReader, std::string> open_import_archive(const std::filesystem::path& archive) {
   auto zip = ZipReader::open(archive);
@@ -190,11 +246,7 @@ std::expected<std::string, std::string> read_import_item(const ZipReader& zip,
                                                          const ImportItem& item) {
   auto bytes = zip.read_entry(item.index);
   if (bytes) return std::move(*bytes);
-  const auto& error = bytes.error();
-  if (error.stage == ZipReadError::Stage::Open) {
-    return std::unexpected("ZIP 파일이 손상되었습니다: " + error.reason);
-  }
-  return std::unexpected(item.name + " 압축 해제 실패: " + error.reason);
+  return std::unexpected(read_failure(item, bytes.error()));
 }
 
 std::expected<Json, std::string> parse_import_content(const ImportItem& item,
@@ -202,28 +254,6 @@ std::expected<Json, std::string> parse_import_content(const ImportItem& item,
   auto object = parse_content(bytes);
   if (!object) return std::unexpected(item.name + " 의 JSON 형식이 올바르지 않습니다.");
   return std::move(*object);
-}
-
-Json to_json(const ImportSummary& s) {
-  return Json{{"unitsAdded", s.units_added},
-              {"unitsUpdated", s.units_updated},
-              {"images", s.images},
-              {"audio", s.audio},
-              {"skipped", s.skipped}};
-}
-
-std::expected<ImportSummary, std::string> import_archive(const std::filesystem::path& data_dir,
-                                                         const std::filesystem::path& archive,
-                                                         const ImportProgress& progress) {
-  auto& lock = import_lock();
-  std::scoped_lock held(lock.mutex);
-  if (lock.broken) return std::unexpected("가져오기 작업 상태가 올바르지 않습니다.");
-  try {
-    return run_import(data_dir, archive, progress);
-  } catch (const std::exception& e) {
-    lock.broken = true;
-    return std::unexpected(std::string("가져오기 중 예기치 않은 오류가 발생했습니다: ") + e.what());
-  }
 }
 
 }  // namespace tovek

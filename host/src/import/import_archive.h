@@ -25,19 +25,20 @@ struct ImportSummary {
 
 Json to_json(const ImportSummary& summary);  // unitsAdded, unitsUpdated, images, audio, skipped
 
-// Called with (0, N) .. (N-1, N) before each recognised entry and (N, N) once everything is
-// merged; never after a failure. Called on the importing thread.
+// Called with (0, N) first, then before every recognised entry up to about 200 times in all,
+// rising, and with (N, N) once everything is merged; never after a failure. Called on the
+// importing thread.
 using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// Every entry is held in memory whole before it is written; a recognised entry that declares
-// more than this is refused before anything is read, so a hostile archive cannot exhaust memory.
-// Far above any real picture or recording.
+// A recognised entry that declares more than this is refused before anything is read: content
+// files are held in memory whole, and no real picture or recording comes near it.
 inline constexpr std::uint64_t kMaxImportEntryBytes = std::uint64_t{256} << 20;
 
 // Adds the learning data of a ZIP archive to the data folder: pictures and recordings under
-// canonical names, toc.json and units.json merged unit by unit. Imports never overlap anywhere
-// in the process; a second one waits. status.json is never touched. The error is a Korean
-// message for the user.
+// canonical names, toc.json and units.json merged unit by unit. Imports never overlap with any
+// other writer of the data folder, in this process or another; a second one waits. Everything
+// reported as written is durable on return, at a bounded number of flushes whatever the archive
+// holds. status.json is never touched. The error is a Korean message for the user.
 std::expected<ImportSummary, std::string> import_archive(const std::filesystem::path& data_dir,
                                                          const std::filesystem::path& archive,
                                                          const ImportProgress& progress);

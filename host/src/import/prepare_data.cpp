@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "common/data_folder_lock.h"
 #include "common/file_bytes.h"
 #include "common/path_text.h"
 #include "common/write_atomic.h"
@@ -54,6 +55,10 @@ std::expected<Json, std::string> prepare_data(const std::filesystem::path& data_
   const auto archive = find_shipped_archive(program);
   if (!archive) return Json(nullptr);
   const auto stamp = install_stamp(*archive);
+  if (already_installed(data_dir, stamp)) return Json(nullptr);
+  // Decided again under the lock: another process may have installed it meanwhile.
+  const auto folder_lock = DataFolderLock::acquire(data_dir);
+  if (!folder_lock) return std::unexpected(folder_lock.error());
   if (already_installed(data_dir, stamp)) return Json(nullptr);
 
   auto summary = import_archive(data_dir, *archive, progress);

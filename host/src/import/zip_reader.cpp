@@ -26,28 +26,30 @@ struct FileCloser {
 using OpenEntry = std::unique_ptr<zip_file_t, FileCloser>;
 
 // Reads until libzip reports the end: only then does it compare the CRC and the size, so a read
-// that stops after exactly the declared bytes would never notice a damaged entry. The buffer is
-// reserved, not filled: its pages are committed only as data arrives, so an entry that declares
-// much and holds little costs little.
-std::expected<std::string, std::string> read_to_end(zip_file_t* file, std::uint64_t declared) {
-  std::string bytes;
-  try {
-    bytes.reserve(declared);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected("메모리가 부족합니다");
-  }
-  char chunk[16 * 1024];
+// that stops after exactly the declared bytes would never notice a damaged entry.
+std::expected<bool, std::string> stream_to_end(zip_file_t* file, std::uint64_t declared,
+                                               const EntrySink& sink) {
+  std::string chunk(ZipReader::kChunkBytes, '\0');
+  std::uint64_t seen = 0;
   for (;;) {
-    const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
+    const zip_int64_t n = zip_fread(file, chunk.data(), chunk.size());
     if (n < 0) return std::unexpected(zip_error_strerror(zip_file_get_error(file)));
     if (n == 0) break;
-    if (static_cast<std::uint64_t>(n) > declared - bytes.size()) {
+    if (static_cast<std::uint64_t>(n) > declared - seen) {
       return std::unexpected("선언된 크기보다 데이터가 많습니다");
     }
-    bytes.append(chunk, static_cast<std::size_t>(n));
+    seen += static_cast<std::uint64_t>(n);
+    if (!sink(std::string_view(chunk.data(), static_cast<std::size_t>(n)))) return false;
   }
-  if (bytes.size() != declared) return std::unexpected("선언된 크기보다 데이터가 적습니다");
-  return bytes;
+  if (seen != declared) return std::unexpected("선언된 크기보다 데이터가 적습니다");
+  return true;
+}
+
+// A FIFO, a device or a socket could block or never end; only a regular file is an archive.
+std::string not_regular_reason(const struct stat& info, int stat_error) {
+  if (info.st_mode == 0) return std::strerror(stat_error);
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  return "일반 파일이 아닙니다";
 }
 
 }  // namespace
@@ -57,13 +59,13 @@ void ZipReader::Close::operator()(zip_t* archive) const {
 }
 
 std::expected<ZipReader, ZipOpenError> ZipReader::open(const std::filesystem::path& archive) {
-  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, std::strerror(errno)});
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const std::string reason = not_regular_reason(info, errno);
     ::close(fd);
-    return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, std::strerror(code)});
+    return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, reason});
   }
   // libzip takes an empty file for a new, empty archive; for reading it is no archive at all.
   if (info.st_size == 0) {
@@ -105,7 +107,8 @@ std::expected<void, std::string> ZipReader::check_entry(std::uint64_t index) con
   return {};
 }
 
-std::expected<std::string, ZipReadError> ZipReader::read_entry(std::uint64_t index) const {
+std::expected<bool, ZipReadError> ZipReader::stream_entry(std::uint64_t index,
+                                                          const EntrySink& sink) const {
   using Stage = ZipReadError::Stage;
   const auto declared = declared_size(index);
   if (!declared) return std::unexpected(ZipReadError{Stage::Open, declared.error()});
@@ -114,12 +117,31 @@ std::expected<std::string, ZipReadError> ZipReader::read_entry(std::uint64_t ind
     return std::unexpected(
         ZipReadError{Stage::Open, zip_error_strerror(zip_get_error(archive_.get()))});
   }
-  auto bytes = read_to_end(entry.get(), *declared);
-  if (!bytes) return std::unexpected(ZipReadError{Stage::Data, bytes.error()});
-  if (const int closed = zip_fclose(entry.release()); closed != 0) {
+  auto complete = stream_to_end(entry.get(), *declared, sink);
+  if (!complete) return std::unexpected(ZipReadError{Stage::Data, complete.error()});
+  if (const int closed = zip_fclose(entry.release()); closed != 0 && *complete) {
     return std::unexpected(ZipReadError{Stage::Data, zip_error_text(closed)});
   }
-  return std::move(*bytes);
+  return *complete;
+}
+
+// The buffer is reserved, not filled: its pages are committed only as data arrives, so an entry
+// that declares much and holds little costs little.
+std::expected<std::string, ZipReadError> ZipReader::read_entry(std::uint64_t index) const {
+  const auto declared = declared_size(index);
+  if (!declared) return std::unexpected(ZipReadError{ZipReadError::Stage::Open, declared.error()});
+  std::string bytes;
+  try {
+    bytes.reserve(*declared);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(ZipReadError{ZipReadError::Stage::Data, "메모리가 부족합니다"});
+  }
+  auto read = stream_entry(index, [&bytes](std::string_view chunk) {
+    bytes.append(chunk);
+    return true;
+  });
+  if (!read) return std::unexpected(read.error());
+  return bytes;
 }
 
 }  // namespace tovek

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct zip;
 
@@ -23,11 +25,16 @@ struct ZipReadError {
   std::string reason;
 };
 
+// Takes the decompressed bytes of an entry piece by piece; false stops the reading.
+using EntrySink = std::function<bool(std::string_view chunk)>;
+
 // Read-only access to a ZIP archive through libzip, entries addressed by their index in the
 // central directory. Reasons in errors are libzip's own descriptions, or a short Korean one where
 // the check is this reader's own (sizes, memory).
 class ZipReader {
  public:
+  // Never waits: the file is opened without blocking and must be a regular file, so a FIFO or a
+  // device named like an archive fails at once.
   static std::expected<ZipReader, ZipOpenError> open(const std::filesystem::path& archive);
 
   std::uint64_t entry_count() const;
@@ -39,6 +46,11 @@ class ZipReader {
   std::expected<void, std::string> check_entry(std::uint64_t index) const;
   // The whole decompressed entry, CRC verified. Never holds more than the declared size.
   std::expected<std::string, ZipReadError> read_entry(std::uint64_t index) const;
+  // The decompressed entry in chunks of at most kChunkBytes, never held whole. True when it was
+  // read to its end, with the CRC and the declared size verified; false when the sink stopped.
+  std::expected<bool, ZipReadError> stream_entry(std::uint64_t index, const EntrySink& sink) const;
+
+  static constexpr std::size_t kChunkBytes = 64 * 1024;
 
  private:
   struct Close {

@@ -1,0 +1,81 @@
+#include "common/staged_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "common/flush.h"
+
+namespace tovek {
+namespace {
+
+using FolderSet = std::set<std::filesystem::path>;
+
+FolderSet folders_of(const std::vector<std::filesystem::path>& targets) {
+  FolderSet folders;
+  for (const auto& target : targets) folders.insert(target.parent_path());
+  return folders;
+}
+
+// One syncfs per file system the folders live on; nearly always exactly one.
+void flush_file_systems(const FolderSet& folders) {
+  std::set<dev_t> flushed;
+  for (const auto& folder : folders) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && flushed.insert(info.st_dev).second) flush_file_system(fd);
+    ::close(fd);
+  }
+}
+
+// The folders holding the new names, and their parents: a folder created for this batch is
+// itself a new name in its parent.
+void flush_folders(const FolderSet& folders) {
+  FolderSet all = folders;
+  for (const auto& folder : folders) all.insert(folder.parent_path());
+  for (const auto& folder : all) flush_folder(folder);
+}
+
+}  // namespace
+
+void StagedFiles::add(TempFile file, const std::filesystem::path& target) {
+  const auto [slot, fresh] = index_.try_emplace(target, files_.size());
+  if (fresh) {
+    files_.push_back({std::move(file), target});
+  } else {
+    files_[slot->second].file = std::move(file);
+  }
+}
+
+std::optional<std::filesystem::path> StagedFiles::pending(
+    const std::filesystem::path& target) const {
+  const auto slot = index_.find(target);
+  if (slot == index_.end()) return std::nullopt;
+  return files_[slot->second].file.path();
+}
+
+std::expected<void, CommitError> StagedFiles::commit() {
+  if (files_.empty()) return {};
+  std::vector<std::filesystem::path> targets;
+  for (const auto& staged : files_) targets.push_back(staged.target);
+  const auto folders = folders_of(targets);
+  flush_file_systems(folders);
+  std::expected<void, CommitError> outcome;
+  for (auto& staged : files_) {
+    auto renamed = staged.file.rename_to(staged.target);
+    if (!renamed) {
+      outcome = std::unexpected(CommitError{staged.target, renamed.error()});
+      break;
+    }
+  }
+  flush_folders(folders);
+  files_.clear();  // removes whatever a failed rename left
+  index_.clear();
+  return outcome;
+}
+
+}  // namespace tovek

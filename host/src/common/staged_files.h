@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/temp_file.h"
+
+namespace tovek {
+
+// Why a commit stopped: the file whose rename failed and the operating system's text.
+struct CommitError {
+  std::filesystem::path target;
+  std::string reason;
+};
+
+// Many file replacements made durable together at a cost that does not grow with their number.
+// Each file is written whole to its own temporary file; commit() then flushes the file systems
+// once (syncfs), renames every file over its target in the order staged, and flushes the
+// folders touched. Every target holds its old bytes or its new bytes at every instant, as with
+// write_atomic. Temporary files not committed are removed when this object goes away.
+class StagedFiles {
+ public:
+  // Takes a written and closed temporary file that is to replace `target`. Staging a target
+  // again drops the earlier file for it.
+  void add(TempFile file, const std::filesystem::path& target);
+
+  // The temporary file staged for `target`, if any: what the target will hold after commit.
+  std::optional<std::filesystem::path> pending(const std::filesystem::path& target) const;
+
+  std::size_t size() const { return files_.size(); }
+
+  // Makes everything staged durable under its target's name. Files renamed before a failed
+  // rename stay in place, durable; the rest are removed.
+  std::expected<void, CommitError> commit();
+
+ private:
+  struct Staged {
+    TempFile file;
+    std::filesystem::path target;
+  };
+  std::vector<Staged> files_;
+  std::map<std::filesystem::path, std::size_t> index_;
+};
+
+}  // namespace tovek

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tovek {
+
+// A new file with a name no other writer uses, beside the file it is meant to replace:
+// ".<target name>.<random>.tmp", created exclusively and never through a link, so a name planted
+// in the folder (a link, a stale file of a killed writer) is never written through. It is
+// removed when this object goes away, unless it was renamed over its target first.
+class TempFile {
+ public:
+  // Creates the target's folder when missing. The error is the operating system's text.
+  static std::expected<TempFile, std::string> create_beside(const std::filesystem::path& target);
+
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile();
+
+  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  std::expected<void, std::string> write(std::string_view bytes);
+  // Closes the file; a delayed write error of the file system shows here.
+  std::expected<void, std::string> close();
+  // Renames the (closed) file over `target`; from then on it is no longer removed.
+  std::expected<void, std::string> rename_to(const std::filesystem::path& target);
+
+ private:
+  TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  void discard();
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+}  // namespace tovek
