@@ -9,9 +9,11 @@
 
 #include "common/file_bytes.h"
 #include "common/path_text.h"
+#include "library/json_string.h"
 #include "library/list_files.h"
 #include "library/read_json_object.h"
 #include "library/unit_rules.h"
+#include "library/unit_sentences.h"
 #include "library/value_text.h"
 
 namespace tovek {
@@ -26,22 +28,32 @@ struct AudioEntry {
 
 using AudioIndex = std::unordered_map<std::uint64_t, AudioEntry>;
 using ImageIndex = std::unordered_map<std::uint32_t, std::string>;
-using Sentences = std::vector<std::pair<std::string, std::string>>;
 
 std::uint64_t audio_slot(std::uint32_t unit, std::uint32_t sentence) {
   return (std::uint64_t{unit} << 32) | sentence;
 }
 
+// The text of a listed file's path, built from the folder's text once rather than per file.
+class FolderText {
+ public:
+  explicit FolderText(const fs::path& folder) : prefix_(path_text(folder) + '/') {}
+  std::string path(const std::string& name) const { return prefix_ + name; }
+
+ private:
+  std::string prefix_;
+};
+
 // One listing of mp3/: a plain file outranks numbered copies; among equals the last listed wins.
 AudioIndex index_audio(const fs::path& folder) {
   AudioIndex index;
+  const FolderText text(folder);
   for (auto& file : list_files(folder)) {
     const auto key = audio_key(file.name);
     if (!key) continue;
     const auto slot = audio_slot(key->unit, key->sentence);
     const auto held = index.find(slot);
     if (held != index.end() && key->numbered_copy && !held->second.numbered_copy) continue;
-    index[slot] = AudioEntry{path_text(file.path), key->numbered_copy};
+    index[slot] = AudioEntry{text.path(file.name), key->numbered_copy};
   }
   return index;
 }
@@ -49,23 +61,11 @@ AudioIndex index_audio(const fs::path& folder) {
 // One listing of images/: the first file listed for a unit wins.
 ImageIndex index_images(const fs::path& folder) {
   ImageIndex index;
+  const FolderText text(folder);
   for (auto& file : list_files(folder)) {
-    if (const auto unit = image_unit(file.name)) index.try_emplace(*unit, path_text(file.path));
+    if (const auto unit = image_unit(file.name)) index.try_emplace(*unit, text.path(file.name));
   }
   return index;
-}
-
-Sentences sentence_pairs(const Json& groups) {
-  Sentences pairs;
-  if (!groups.is_array()) return pairs;
-  for (const auto& group : groups) {
-    if (!group.is_object()) continue;
-    for (const auto& [ko, en] : group.items()) {
-      pairs.emplace_back(std::string(trim_white_space(ko)),
-                         std::string(trim_white_space(value_text(en))));
-    }
-  }
-  return pairs;
 }
 
 struct LibraryEntry {
@@ -78,12 +78,13 @@ struct SentenceTable {
   std::vector<std::string> units_only;  // keys of units.json members the table of contents lacks
 };
 
-SentenceTable build_sentence_table(const Json& units, const std::unordered_set<std::string>& toc) {
+SentenceTable build_sentence_table(std::vector<UnitSentences> units,
+                                   const std::unordered_set<std::string>& toc) {
   SentenceTable table;
-  for (const auto& [name, groups] : units.items()) {
-    auto key = unit_key(name);
+  for (auto& unit : units) {
+    auto key = unit_key(unit.name);
     if (!toc.contains(key)) table.units_only.push_back(key);
-    table.by_key[std::move(key)] = sentence_pairs(groups);
+    table.by_key[std::move(key)] = std::move(unit.sentences);
   }
   return table;
 }
@@ -94,34 +95,50 @@ std::string property_text(const Json* properties, const char* name) {
   return it == properties->end() ? std::string() : value_text(*it);
 }
 
-Json nullable(const std::string* path) {
-  return path ? Json(*path) : Json(nullptr);
+void append_nullable(std::string& out, const std::string* text) {
+  if (text == nullptr) {
+    out += "null";
+  } else {
+    append_json_string(out, *text);
+  }
 }
 
-class RecordBuilder {
+// Writes the library record as one line of JSON text, unit by unit, so the whole library never
+// exists as a document tree besides its text.
+class LibraryWriter {
  public:
-  RecordBuilder(AudioIndex audio, ImageIndex images, SentenceTable sentences)
-      : audio_(std::move(audio)), images_(std::move(images)), sentences_(std::move(sentences)) {}
+  LibraryWriter(AudioIndex audio, ImageIndex images, SentenceTable sentences)
+      : audio_(std::move(audio)), images_(std::move(images)), sentences_(std::move(sentences)) {
+    out_ = R"({"units":[)";
+  }
 
-  Json unit(const LibraryEntry& entry) {
+  void unit(const LibraryEntry& entry) {
     const auto number = unit_number(entry.key);
     const std::string* image = lookup(images_, number);
     if (image == nullptr) ++missing_images_;
-    return {{"id", entry.key},
-            {"title", property_text(entry.properties, "제목")},
-            {"video", property_text(entry.properties, "강의영상")},
-            {"image", nullable(image)},
-            {"sentences", sentence_records(entry.key, number)}};
+    if (units_written_++ > 0) out_ += ',';
+    out_ += R"({"id":)";
+    append_json_string(out_, entry.key);
+    out_ += R"(,"title":)";
+    append_json_string(out_, property_text(entry.properties, "제목"));
+    out_ += R"(,"video":)";
+    append_json_string(out_, property_text(entry.properties, "강의영상"));
+    out_ += R"(,"image":)";
+    append_nullable(out_, image);
+    out_ += R"(,"sentences":[)";
+    sentence_records(entry.key, number);
+    out_ += "]}";
   }
 
   const std::vector<std::string>& units_only() const { return sentences_.units_only; }
 
-  Json finish(Json units, const fs::path& data_dir) const {
-    return {{"units", std::move(units)},
-            {"dataDir", path_text(data_dir)},
-            {"sentenceCount", sentence_count_},
-            {"missingAudio", missing_audio_},
-            {"missingImages", missing_images_}};
+  std::string finish(const fs::path& data_dir) {
+    out_ += R"(],"dataDir":)";
+    append_json_string(out_, path_text(data_dir));
+    out_ += R"(,"sentenceCount":)" + std::to_string(sentence_count_);
+    out_ += R"(,"missingAudio":)" + std::to_string(missing_audio_);
+    out_ += R"(,"missingImages":)" + std::to_string(missing_images_) + "}";
+    return std::move(out_);
   }
 
  private:
@@ -136,19 +153,27 @@ class RecordBuilder {
     return it == audio_.end() ? nullptr : &it->second.path;
   }
 
-  Json sentence_records(const std::string& key, std::optional<std::uint32_t> number) {
-    Json records = Json::array();
-    Sentences pairs = take_sentences(key);
+  void sentence_records(const std::string& key, std::optional<std::uint32_t> number) {
+    const Sentences pairs = take_sentences(key);
     for (size_t i = 0; i < pairs.size(); ++i) {
       const auto sentence = static_cast<std::uint32_t>(i + 1);
       const std::string* audio = number ? lookup_audio(*number, sentence) : nullptr;
       if (audio == nullptr) ++missing_audio_;
-      records.push_back({{"ko", std::move(pairs[i].first)},
-                         {"en", std::move(pairs[i].second)},
-                         {"audio", nullable(audio)}});
+      if (i > 0) out_ += ',';
+      sentence_record(pairs[i].first, pairs[i].second, audio);
     }
     sentence_count_ += pairs.size();
-    return records;
+  }
+
+  // The one place a sentence record is written: ko, en and audio come first, in that order.
+  void sentence_record(const std::string& ko, const std::string& en, const std::string* audio) {
+    out_ += R"({"ko":)";
+    append_json_string(out_, ko);
+    out_ += R"(,"en":)";
+    append_json_string(out_, en);
+    out_ += R"(,"audio":)";
+    append_nullable(out_, audio);
+    out_ += '}';
   }
 
   // All sentences of a key go to the first unit with that key; a later one finds none.
@@ -163,6 +188,8 @@ class RecordBuilder {
   AudioIndex audio_;
   ImageIndex images_;
   SentenceTable sentences_;
+  std::string out_;
+  std::uint64_t units_written_ = 0;
   std::uint64_t sentence_count_ = 0;
   std::uint64_t missing_audio_ = 0;
   std::uint64_t missing_images_ = 0;
@@ -176,36 +203,36 @@ std::vector<LibraryEntry> toc_entries(const Json& toc) {
   return entries;
 }
 
-Json empty_library(const fs::path& data_dir) {
-  return {{"units", Json::array()},
-          {"dataDir", path_text(data_dir)},
-          {"sentenceCount", 0},
-          {"missingAudio", 0},
-          {"missingImages", 0}};
-}
-
 }  // namespace
 
-std::expected<Json, std::string> get_library(const fs::path& data_dir) {
+std::expected<std::string, std::string> get_library_text(const fs::path& data_dir) {
   const auto toc_path = data_dir / "data" / "toc.json";
-  if (!metadata_readable(toc_path)) return empty_library(data_dir);
+  if (!metadata_readable(toc_path)) {
+    return LibraryWriter({}, {}, {}).finish(data_dir);
+  }
   auto toc = read_json_object(toc_path);
   if (!toc) return std::unexpected(toc.error());
 
   const auto units_path = data_dir / "data" / "units.json";
-  auto units = metadata_readable(units_path) ? read_json_object(units_path) : Json::object();
+  auto units = metadata_readable(units_path) ? read_unit_sentences(units_path)
+                                             : std::vector<UnitSentences>();
   if (!units) return std::unexpected(units.error());
 
   const auto entries = toc_entries(*toc);
   std::unordered_set<std::string> toc_keys;
   for (const auto& entry : entries) toc_keys.insert(entry.key);
 
-  RecordBuilder builder(index_audio(data_dir / "mp3"), index_images(data_dir / "images"),
-                        build_sentence_table(*units, toc_keys));
-  Json records = Json::array();
-  for (const auto& entry : entries) records.push_back(builder.unit(entry));
-  for (const auto& key : builder.units_only()) records.push_back(builder.unit({key, nullptr}));
-  return builder.finish(std::move(records), data_dir);
+  LibraryWriter writer(index_audio(data_dir / "mp3"), index_images(data_dir / "images"),
+                       build_sentence_table(std::move(*units), toc_keys));
+  for (const auto& entry : entries) writer.unit(entry);
+  for (const auto& key : writer.units_only()) writer.unit({key, nullptr});
+  return writer.finish(data_dir);
+}
+
+std::expected<Json, std::string> get_library(const fs::path& data_dir) {
+  auto text = get_library_text(data_dir);
+  if (!text) return std::unexpected(text.error());
+  return Json::parse(*text);
 }
 
 }  // namespace tovek
