@@ -42,6 +42,17 @@ bool needs_escape(char c) {
   return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
 }
 
+void append_escaped_text(std::string& out, std::string_view text) {
+  size_t plain_from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!needs_escape(text[i])) continue;
+    out.append(text, plain_from, i - plain_from);
+    append_escaped(out, text[i]);
+    plain_from = i + 1;
+  }
+  out.append(text, plain_from);
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
@@ -51,14 +62,18 @@ void append_json_string(std::string& out, std::string_view text) {
     return;
   }
   out += '"';
-  size_t plain_from = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!needs_escape(text[i])) continue;
-    out.append(text, plain_from, i - plain_from);
-    append_escaped(out, text[i]);
-    plain_from = i + 1;
+  append_escaped_text(out, text);
+  out += '"';
+}
+
+void append_json_string(std::string& out, std::string_view head, std::string_view tail) {
+  if (!is_valid_utf8(head) || !is_valid_utf8(tail)) {
+    append_json_string(out, std::string(head) + std::string(tail));
+    return;
   }
-  out.append(text, plain_from);
+  out += '"';
+  append_escaped_text(out, head);
+  append_escaped_text(out, tail);
   out += '"';
 }
 

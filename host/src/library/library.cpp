@@ -21,8 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Entries hold the file name only; the folder's text is written once per path at output.
 struct AudioEntry {
-  std::string path;
+  std::string name;
   bool numbered_copy;
 };
 
@@ -33,27 +34,16 @@ std::uint64_t audio_slot(std::uint32_t unit, std::uint32_t sentence) {
   return (std::uint64_t{unit} << 32) | sentence;
 }
 
-// The text of a listed file's path, built from the folder's text once rather than per file.
-class FolderText {
- public:
-  explicit FolderText(const fs::path& folder) : prefix_(path_text(folder) + '/') {}
-  std::string path(const std::string& name) const { return prefix_ + name; }
-
- private:
-  std::string prefix_;
-};
-
 // One listing of mp3/: a plain file outranks numbered copies; among equals the last listed wins.
 AudioIndex index_audio(const fs::path& folder) {
   AudioIndex index;
-  const FolderText text(folder);
-  for (auto& file : list_files(folder)) {
-    const auto key = audio_key(file.name);
+  for (auto& name : list_file_names(folder)) {
+    const auto key = audio_key(name);
     if (!key) continue;
     const auto slot = audio_slot(key->unit, key->sentence);
     const auto held = index.find(slot);
     if (held != index.end() && key->numbered_copy && !held->second.numbered_copy) continue;
-    index[slot] = AudioEntry{text.path(file.name), key->numbered_copy};
+    index[slot] = AudioEntry{std::move(name), key->numbered_copy};
   }
   return index;
 }
@@ -61,9 +51,8 @@ AudioIndex index_audio(const fs::path& folder) {
 // One listing of images/: the first file listed for a unit wins.
 ImageIndex index_images(const fs::path& folder) {
   ImageIndex index;
-  const FolderText text(folder);
-  for (auto& file : list_files(folder)) {
-    if (const auto unit = image_unit(file.name)) index.try_emplace(*unit, text.path(file.name));
+  for (auto& name : list_file_names(folder)) {
+    if (const auto unit = image_unit(name)) index.try_emplace(*unit, std::move(name));
   }
   return index;
 }
@@ -74,14 +63,15 @@ struct LibraryEntry {
 };
 
 struct SentenceTable {
+  std::string store;  // the sentence texts
   std::unordered_map<std::string, Sentences> by_key;
   std::vector<std::string> units_only;  // keys of units.json members the table of contents lacks
 };
 
-SentenceTable build_sentence_table(std::vector<UnitSentences> units,
+SentenceTable build_sentence_table(SentenceTexts texts,
                                    const std::unordered_set<std::string>& toc) {
-  SentenceTable table;
-  for (auto& unit : units) {
+  SentenceTable table{std::move(texts.store), {}, {}};
+  for (auto& unit : texts.units) {
     auto key = unit_key(unit.name);
     if (!toc.contains(key)) table.units_only.push_back(key);
     table.by_key[std::move(key)] = std::move(unit.sentences);
@@ -95,26 +85,41 @@ std::string property_text(const Json* properties, const char* name) {
   return it == properties->end() ? std::string() : value_text(*it);
 }
 
-void append_nullable(std::string& out, const std::string* text) {
-  if (text == nullptr) {
+// A file's path inside `folder_text` ("…/mp3/"), or null when there is no file.
+void append_file_path(std::string& out, const std::string& folder_text, const std::string* name) {
+  if (name == nullptr) {
     out += "null";
   } else {
-    append_json_string(out, *text);
+    append_json_string(out, folder_text, *name);
   }
+}
+
+struct MediaIndex {
+  AudioIndex audio;
+  ImageIndex images;
+  std::string audio_folder;  // the folders' texts, ending in "/"
+  std::string image_folder;
+};
+
+MediaIndex index_media(const fs::path& data_dir) {
+  return {index_audio(data_dir / "mp3"), index_images(data_dir / "images"),
+          path_text(data_dir / "mp3") + '/', path_text(data_dir / "images") + '/'};
 }
 
 // Writes the library record as one line of JSON text, unit by unit, so the whole library never
 // exists as a document tree besides its text.
 class LibraryWriter {
  public:
-  LibraryWriter(AudioIndex audio, ImageIndex images, SentenceTable sentences)
-      : audio_(std::move(audio)), images_(std::move(images)), sentences_(std::move(sentences)) {
+  LibraryWriter(MediaIndex media, SentenceTable sentences, std::size_t expected_size)
+      : media_(std::move(media)), sentences_(std::move(sentences)) {
+    // Growing by doubling would hold two copies of the text at once.
+    out_.reserve(expected_size);
     out_ = R"({"units":[)";
   }
 
   void unit(const LibraryEntry& entry) {
     const auto number = unit_number(entry.key);
-    const std::string* image = lookup(images_, number);
+    const std::string* image = lookup(media_.images, number);
     if (image == nullptr) ++missing_images_;
     if (units_written_++ > 0) out_ += ',';
     out_ += R"({"id":)";
@@ -124,7 +129,7 @@ class LibraryWriter {
     out_ += R"(,"video":)";
     append_json_string(out_, property_text(entry.properties, "강의영상"));
     out_ += R"(,"image":)";
-    append_nullable(out_, image);
+    append_file_path(out_, media_.image_folder, image);
     out_ += R"(,"sentences":[)";
     sentence_records(entry.key, number);
     out_ += "]}";
@@ -149,8 +154,8 @@ class LibraryWriter {
   }
 
   const std::string* lookup_audio(std::uint32_t unit, std::uint32_t sentence) const {
-    const auto it = audio_.find(audio_slot(unit, sentence));
-    return it == audio_.end() ? nullptr : &it->second.path;
+    const auto it = media_.audio.find(audio_slot(unit, sentence));
+    return it == media_.audio.end() ? nullptr : &it->second.name;
   }
 
   void sentence_records(const std::string& key, std::optional<std::uint32_t> number) {
@@ -160,20 +165,25 @@ class LibraryWriter {
       const std::string* audio = number ? lookup_audio(*number, sentence) : nullptr;
       if (audio == nullptr) ++missing_audio_;
       if (i > 0) out_ += ',';
-      sentence_record(pairs[i].first, pairs[i].second, audio);
+      sentence_record(text(pairs[i].ko_at, pairs[i].ko_size),
+                      text(pairs[i].en_at, pairs[i].en_size), audio);
     }
     sentence_count_ += pairs.size();
   }
 
   // The one place a sentence record is written: ko, en and audio come first, in that order.
-  void sentence_record(const std::string& ko, const std::string& en, const std::string* audio) {
+  void sentence_record(std::string_view ko, std::string_view en, const std::string* audio) {
     out_ += R"({"ko":)";
     append_json_string(out_, ko);
     out_ += R"(,"en":)";
     append_json_string(out_, en);
     out_ += R"(,"audio":)";
-    append_nullable(out_, audio);
+    append_file_path(out_, media_.audio_folder, audio);
     out_ += '}';
+  }
+
+  std::string_view text(std::size_t at, std::size_t size) const {
+    return std::string_view(sentences_.store).substr(at, size);
   }
 
   // All sentences of a key go to the first unit with that key; a later one finds none.
@@ -185,8 +195,7 @@ class LibraryWriter {
     return pairs;
   }
 
-  AudioIndex audio_;
-  ImageIndex images_;
+  MediaIndex media_;
   SentenceTable sentences_;
   std::string out_;
   std::uint64_t units_written_ = 0;
@@ -203,27 +212,40 @@ std::vector<LibraryEntry> toc_entries(const Json& toc) {
   return entries;
 }
 
+// About the size of the library text: the sentence texts, a path per recording, and room for
+// each unit's and sentence's member names.
+std::size_t library_size(const SentenceTexts& texts, const MediaIndex& media, std::size_t units) {
+  constexpr std::size_t kPerSentence = 40;
+  constexpr std::size_t kPerUnit = 256;
+  std::size_t sentences = 0;
+  for (const auto& unit : texts.units) sentences += unit.sentences.size();
+  return texts.store.size() + sentences * kPerSentence +
+         media.audio.size() * (media.audio_folder.size() + 24) +
+         (units + texts.units.size()) * (kPerUnit + media.image_folder.size());
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> get_library_text(const fs::path& data_dir) {
   const auto toc_path = data_dir / "data" / "toc.json";
   if (!metadata_readable(toc_path)) {
-    return LibraryWriter({}, {}, {}).finish(data_dir);
+    return LibraryWriter({}, {}, 0).finish(data_dir);
   }
   auto toc = read_json_object(toc_path);
   if (!toc) return std::unexpected(toc.error());
 
   const auto units_path = data_dir / "data" / "units.json";
-  auto units = metadata_readable(units_path) ? read_unit_sentences(units_path)
-                                             : std::vector<UnitSentences>();
+  auto units = metadata_readable(units_path) ? read_unit_sentences(units_path) : SentenceTexts();
   if (!units) return std::unexpected(units.error());
 
   const auto entries = toc_entries(*toc);
   std::unordered_set<std::string> toc_keys;
   for (const auto& entry : entries) toc_keys.insert(entry.key);
 
-  LibraryWriter writer(index_audio(data_dir / "mp3"), index_images(data_dir / "images"),
-                       build_sentence_table(std::move(*units), toc_keys));
+  auto media = index_media(data_dir);
+  const auto expected_size = library_size(*units, media, entries.size());
+  LibraryWriter writer(std::move(media), build_sentence_table(std::move(*units), toc_keys),
+                       expected_size);
   for (const auto& entry : entries) writer.unit(entry);
   for (const auto& key : writer.units_only()) writer.unit({key, nullptr});
   return writer.finish(data_dir);

@@ -26,6 +26,16 @@ struct CloseDir {
 
 }  // namespace
 
+std::vector<std::string> list_file_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (is_plain_file(dir.get(), *entry)) names.push_back(valid_utf8(entry->d_name));
+  }
+  return names;
+}
+
 std::vector<ListedFile> list_files(const std::filesystem::path& folder) {
   std::vector<ListedFile> files;
   std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));

@@ -51,7 +51,7 @@ enum class Level { Start, Units, Elements, Sentences, Done };
 
 class SentenceReader : public nlohmann::json_sax<Json> {
  public:
-  std::vector<UnitSentences> units;
+  SentenceTexts texts;
   bool top_is_object = false;
   std::optional<std::string> failure;
   const std::filesystem::path* file = nullptr;
@@ -67,7 +67,7 @@ class SentenceReader : public nlohmann::json_sax<Json> {
     if (builder_.active()) {
       builder_.add(Json(std::move(value)));
     } else if (skipped_ == 0 && level_ == Level::Sentences) {
-      add_sentence(std::move(value));
+      add_sentence(value);
     } else {
       return scalar(Json());
     }
@@ -148,6 +148,7 @@ class SentenceReader : public nlohmann::json_sax<Json> {
 
   // A member of the top object: a repeated name starts over in its first place.
   void begin_unit() {
+    auto& units = texts.units;
     const auto [seen, added] = unit_index_.try_emplace(unit_name_, units.size());
     if (added) {
       units.push_back({std::move(unit_name_), {}});
@@ -167,14 +168,24 @@ class SentenceReader : public nlohmann::json_sax<Json> {
   }
 
   // A repeated name inside one element replaces that sentence's English in place.
-  void add_sentence(std::string english) {
-    std::string english_text(trim_white_space(english));
+  void add_sentence(const std::string& english) {
+    const auto [en_at, en_size] = store(english);
     const auto [seen, added] = element_names_.try_emplace(korean_, unit_->size());
     if (!added) {
-      (*unit_)[seen->second].second = std::move(english_text);
+      Sentence& sentence = (*unit_)[seen->second];
+      sentence.en_at = en_at;
+      sentence.en_size = en_size;
       return;
     }
-    unit_->emplace_back(std::string(trim_white_space(korean_)), std::move(english_text));
+    const auto [ko_at, ko_size] = store(korean_);
+    unit_->push_back({ko_at, ko_size, en_at, en_size});
+  }
+
+  std::pair<std::size_t, std::size_t> store(std::string_view text) {
+    const auto trimmed = trim_white_space(text);
+    const std::size_t at = texts.store.size();
+    texts.store.append(trimmed);
+    return {at, trimmed.size()};
   }
 
   static constexpr std::size_t kSmallTable = 64;
@@ -191,18 +202,19 @@ class SentenceReader : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-std::expected<std::vector<UnitSentences>, std::string> read_unit_sentences(
-    const std::filesystem::path& file) {
+std::expected<SentenceTexts, std::string> read_unit_sentences(const std::filesystem::path& file) {
   auto content = read_content_text(file);
   if (!content) return std::unexpected(content.error());
   SentenceReader reader;
   reader.file = &file;
+  // The texts are at most the file's size; reserving it spares the store's growth copies.
+  reader.texts.store.reserve(content->bytes.size());
   const bool parsed = Json::sax_parse(content->text(), &reader);
   if (!parsed) {
     return std::unexpected(reader.failure.value_or(content_not_object(file)));
   }
   if (!reader.top_is_object) return std::unexpected(content_not_object(file));
-  return std::move(reader.units);
+  return std::move(reader.texts);
 }
 
 }  // namespace tovek
