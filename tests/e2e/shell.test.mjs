@@ -387,11 +387,28 @@ test('a data folder that cannot be created stops the start with the fatal messag
   const blocker = path.join(root, 'a-file');
   writeFileSync(blocker, 'not a folder');
   const start = launch(plainEnv(root, { TOVEK_DATA_DIR: blocker }));
-  const code = await start.exited;
-  assert.notEqual(code, 0);
+  // Started from the desktop there is no terminal: the message waits in a dialog, and the
+  // program ends only once it is closed.
+  const dialog = await waitFor(() => fatalDialog(start.pid), 'the start-up failure dialog');
+  assert.equal(start.exitCode, null, 'the program waits for the dialog');
   assert.match(start.stderrText, /Tovek English 실행 중 오류가 발생했습니다: .+/);
+  await run('xdotool', ['windowfocus', '--sync', dialog]);
+  await run('xdotool', ['key', 'Return']);
+  const code = await start.exited;
+  assert.equal(code, 1);
   assert.equal(existsSync(path.join(root, 'xdg-config/kr.tovek.English/window.json')), false);
 });
+
+async function fatalDialog(pid) {
+  try {
+    const { stdout } = await run('xdotool', [
+      'search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Tovek English$',
+    ]);
+    return stdout.split('\n').filter(Boolean)[0] ?? null;
+  } catch {
+    return null;
+  }
+}
 
 async function dialogWindow(pid) {
   try {
