@@ -78,11 +78,25 @@ test('the bridge answers every kind of call exactly once', async (t) => {
   // Worker-pool commands sent together answer independently.
   const [both] = await Promise.all([
     driver.executeAsyncScript(`const done = arguments[0];
-      const call = (cmd) => window.webkit.messageHandlers.tovek.postMessage({ cmd });
+      const call = (cmd) => window.webkit.messageHandlers.tovek.postMessage({ cmd }).then(JSON.parse);
       Promise.all([call('get_library'), call('get_history'), call('get_library')])
         .then((r) => done(r.map((v) => Array.isArray(v) ? 'history' : typeof v.units)), (e) => done(e.message));`),
   ]);
   assert.deepEqual(both, ['object', 'history', 'object']);
+
+  // Answers come as JSON text parsed in the page, so members keep the order the host wrote.
+  const order = await driver.executeAsyncScript(`const done = arguments[0];
+    const call = (cmd) => window.webkit.messageHandlers.tovek.postMessage({ cmd }).then(JSON.parse);
+    Promise.all([call('app_info'), call('get_library')]).then(
+      ([info, library]) => done([Object.keys(info), Object.keys(library), Object.keys(library.units[0]),
+                                 Object.keys(library.units[0].sentences[0])]),
+      (e) => done(e.message));`);
+  assert.deepEqual(order, [
+    ['version', 'title', 'dataDir'],
+    ['units', 'dataDir', 'sentenceCount', 'missingAudio', 'missingImages'],
+    ['id', 'title', 'video', 'image', 'sentences'],
+    ['ko', 'en', 'audio'],
+  ]);
 
   for (const [cmd, args, expected] of [
     ['no_such_command', null, /no_such_command/],
@@ -261,7 +275,7 @@ test('import_data runs off the window thread and delivers progress before its an
        dispatch?.(name, payload);
      };
      window.webkit.messageHandlers.tovek.postMessage({ cmd: 'import_data', args: { path: archive } })
-       .then((value) => done({ value, events }), (e) => done({ error: e.message, events }));`,
+       .then((text) => done({ value: JSON.parse(text), events }), (e) => done({ error: e.message, events }));`,
     archive,
   );
   assert.equal(result.error, undefined);
