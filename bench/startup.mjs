@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
-import { REPO_DIR, startApp } from '../tests/e2e/harness.mjs';
+import { REPO_DIR, SHIPPED_ARCHIVE_PATH, startApp } from '../tests/e2e/harness.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -49,6 +49,8 @@ async function timedStart(dataDir, count) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 mkdirSync(options.work, { recursive: true });
+// The program copy the harness starts has no shipped archive beside it unless one is put there.
+copyFileSync(path.join(REPO_DIR, 'build/TovekData.zip'), SHIPPED_ARCHIVE_PATH);
 const shipped = path.join(options.work, 'shipped');
 const large = path.join(options.work, `large-${units}`);
 // The first start installs the shipped archive; its marker then keeps both folders from
