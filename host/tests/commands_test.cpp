@@ -216,8 +216,28 @@ TEST(DataDir, UserDataHomeFollowsXdgThenHome) {
   ::setenv("XDG_DATA_HOME", "", 1);
   ::setenv("HOME", "/home/learner", 1);
   EXPECT_EQ(xdg_data_home(), fs::path("/home/learner/.local/share"));
+  // Relative settings are invalid and skipped: the next source answers.
+  ::setenv("XDG_DATA_HOME", "rel/data", 1);
+  EXPECT_EQ(xdg_data_home(), fs::path("/home/learner/.local/share"));
+  ::setenv("HOME", "learner", 1);
+  const auto fallback = xdg_data_home();
+  EXPECT_TRUE(!fallback || fallback->is_absolute()) << *fallback;
   ::setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
   ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST(DataDir, MadeAbsoluteAgainstTheWorkingFolder) {
+  const fs::path working = fs::current_path();
+  const std::pair<fs::path, fs::path> cases[] = {
+      {"/x/y", "/x/y"},
+      {"/x/./y/", "/x/./y/"},  // absolute ones are left as given
+      {"rel", working / "rel"},
+      {"./a/../rel dir ", working / "rel dir "},
+      {"", working},
+      {"TovekEnglish", working / "TovekEnglish"},
+  };
+  for (const auto& [given, absolute] : cases)
+    EXPECT_EQ(absolute_data_dir(given), absolute) << given;
 }
 
 TEST(DataDir, CreatesTheDataSubfolderWithParents) {

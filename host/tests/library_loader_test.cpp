@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json_style.h"
 #include "library/library.h"
 #include "support/data_folder.h"
 
@@ -209,6 +210,36 @@ TEST(LibraryLoader, BrokenContentFileFailsWithItsMessage) {
   EXPECT_TRUE(library.error().starts_with(folder.data_file("units.json").string() +
                                           " 형식이 올바르지 않습니다: "))
       << library.error();
+}
+
+// The text is written directly, not dumped from a document; it must be the very line the
+// command channel has always carried, escapes, repeated names and odd values included.
+TEST(LibraryLoader, TextIsTheCompactLineOfTheRecord) {
+  DataFolder folder;
+  folder
+      .toc(
+          R"({"Unit01": {"제목": "따옴표 \" 역슬래시 \\ 탭\t 줄\n \u0001 \u007f", "강의영상": [1, {"b": 2.5}]},
+                "Unit02": {"제목": "둘"}, "Unit02": {"제목": "다시"}, "Intro": 7})")
+      .units(R"({"unit1": [{"a\"b": " x\u0000y ", "a\"b": {"z": [true, null, -0.5e3], "z": 1}},
+                           {"n": 12345678901234567890}, {"f": 1.0}, {"e": false}],
+                 "Unit02": [{"a": "A"}], "Unit2": [{"c": "C"}], "Unit02": [{"last": "wins"}]})")
+      .image("Unit01.png")
+      .audio("Unit01_1.mp3")
+      .audio("Unit01_2 \"q\".mp3");
+  const auto text = get_library_text(folder.root());
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, to_json_line(Json::parse(*text)));
+  const auto record = Json::parse(*text);
+  const auto& units = record["units"];
+  ASSERT_EQ(units.size(), 3u);
+  EXPECT_EQ(units[0]["sentences"].dump(),
+            R"([{"ko":"a\"b","en":"{\"z\":1}","audio":")" +
+                folder.audio_path("Unit01_1.mp3").string() +
+                R"("},{"ko":"n","en":"12345678901234567890","audio":null},)"
+                R"({"ko":"f","en":"1.0","audio":null},{"ko":"e","en":"false","audio":null}])");
+  // A repeated name keeps its first place and its last value, as a document would.
+  EXPECT_EQ(units[1]["title"], "다시");
+  EXPECT_EQ(units[1]["sentences"].dump(), R"([{"ko":"c","en":"C","audio":null}])");
 }
 
 TEST(LibraryLoader, ReadingChangesNothing) {

@@ -147,7 +147,8 @@ TEST_F(ReadJsonObject, FailsWithTheThreeMessages) {
       {"{\"a\":1} // note", path + " 형식이 올바르지 않습니다: ", false},
       {"", path + " 형식이 올바르지 않습니다: ", false},
       {"{\"a\": 1e400}", path + " 형식이 올바르지 않습니다: ", false},  // beyond double
-      {"{\"a\":\"\xFF\"}", path + " 을(를) 읽을 수 없습니다: ", false},
+      {"{\"a\":\"\xFF\"}",
+       path + " 을(를) 읽을 수 없습니다: 올바른 UTF-8이 아닙니다 (7번째 바이트)", true},
       {"{} \xC0", path + " 을(를) 읽을 수 없습니다: ", false},  // outside any string too
   };
   for (const auto& c : cases) {

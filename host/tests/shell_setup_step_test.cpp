@@ -59,6 +59,17 @@ TEST_F(SetupStepTest, WithoutTheVariableUsesTheUserDataFolder) {
   EXPECT_EQ(shell_.states_.at(0).data_dir, root_ / "xdg/TovekEnglish");
 }
 
+TEST_F(SetupStepTest, ARelativeFolderIsResolvedOnceAgainstTheWorkingFolder) {
+  const fs::path before = fs::current_path();
+  fs::current_path(root_);
+  const auto setup = tovek::run_setup(shell_, "rel", std::nullopt);
+  fs::current_path(before);
+  ASSERT_TRUE(setup.has_value()) << setup.error();
+  EXPECT_TRUE(fs::is_directory(root_ / "rel/data"));
+  EXPECT_EQ(shell_.allowed_, std::vector<fs::path>{root_ / "rel"});
+  EXPECT_EQ(shell_.states_.at(0).data_dir, root_ / "rel");
+}
+
 TEST_F(SetupStepTest, AFolderThatCannotBeCreatedStopsBeforeAnythingIsPublished) {
   std::ofstream(root_ / "plain-file") << "x";
   const auto blocked = root_ / "plain-file";

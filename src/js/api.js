@@ -34,9 +34,15 @@ function notHosted() {
   return Promise.reject(new Error(NOT_HOSTED));
 }
 
+// The host answers with JSON text rather than a ready value: parsing it here
+// keeps members in the host's order and spares the window a conversion.
+async function post(handler, message) {
+  return JSON.parse(await handler.postMessage(message));
+}
+
 export function invoke(cmd, args = {}) {
   if (!isHosted) return notHosted();
-  return commands.postMessage({ cmd, args });
+  return post(commands, { cmd, args });
 }
 
 export function listen(event, handler) {
@@ -66,17 +72,17 @@ function isOpenable(url) {
 
 export function openUrl(url) {
   if (!isOpenable(url)) return Promise.reject(new Error(`열 수 없는 주소입니다: ${url}`));
-  if (isHosted) return shell.postMessage({ op: "openUrl", url });
+  if (isHosted) return post(shell, { op: "openUrl", url });
   globalThis.open(url, "_blank", "noopener,noreferrer");
   return Promise.resolve(null);
 }
 
 export function pickZip() {
   if (!isHosted) return notHosted();
-  return shell.postMessage({ op: "pickZip" });
+  return post(shell, { op: "pickZip" });
 }
 
 export async function showWindow() {
   if (!isHosted) return;
-  await shell.postMessage({ op: "showWindow" });
+  await post(shell, { op: "showWindow" });
 }

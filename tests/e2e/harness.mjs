@@ -223,14 +223,15 @@ export async function startApp({ dataDir, env = {} } = {}) {
 }
 
 /**
- * Calls a host command through the real bridge, as js/api.js does. Resolves with
+ * Calls a host command through the real bridge, as js/api.js does (the answer is JSON text,
+ * parsed in the page). Resolves with
  * { ok: true, value } or { ok: false, error } (the rejection's message).
  */
 export function callHost(driver, cmd, args) {
   return driver.executeAsyncScript(
     `const [cmd, args, done] = arguments;
      window.webkit.messageHandlers.tovek.postMessage(args === null ? { cmd } : { cmd, args })
-       .then((value) => done({ ok: true, value }),
+       .then((text) => done({ ok: true, value: JSON.parse(text) }),
              (e) => done({ ok: false, error: String(e && e.message !== undefined ? e.message : e) }));`,
     cmd,
     args ?? null,
@@ -242,7 +243,7 @@ export function callShell(driver, message) {
   return driver.executeAsyncScript(
     `const [message, done] = arguments;
      window.webkit.messageHandlers.tovekShell.postMessage(message)
-       .then((value) => done({ ok: true, value }),
+       .then((text) => done({ ok: true, value: JSON.parse(text) }),
              (e) => done({ ok: false, error: String(e && e.message !== undefined ? e.message : e) }));`,
     message,
   );

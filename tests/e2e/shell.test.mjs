@@ -78,11 +78,25 @@ test('the bridge answers every kind of call exactly once', async (t) => {
   // Worker-pool commands sent together answer independently.
   const [both] = await Promise.all([
     driver.executeAsyncScript(`const done = arguments[0];
-      const call = (cmd) => window.webkit.messageHandlers.tovek.postMessage({ cmd });
+      const call = (cmd) => window.webkit.messageHandlers.tovek.postMessage({ cmd }).then(JSON.parse);
       Promise.all([call('get_library'), call('get_history'), call('get_library')])
         .then((r) => done(r.map((v) => Array.isArray(v) ? 'history' : typeof v.units)), (e) => done(e.message));`),
   ]);
   assert.deepEqual(both, ['object', 'history', 'object']);
+
+  // Answers come as JSON text parsed in the page, so members keep the order the host wrote.
+  const order = await driver.executeAsyncScript(`const done = arguments[0];
+    const call = (cmd) => window.webkit.messageHandlers.tovek.postMessage({ cmd }).then(JSON.parse);
+    Promise.all([call('app_info'), call('get_library')]).then(
+      ([info, library]) => done([Object.keys(info), Object.keys(library), Object.keys(library.units[0]),
+                                 Object.keys(library.units[0].sentences[0])]),
+      (e) => done(e.message));`);
+  assert.deepEqual(order, [
+    ['version', 'title', 'dataDir'],
+    ['units', 'dataDir', 'sentenceCount', 'missingAudio', 'missingImages'],
+    ['id', 'title', 'video', 'image', 'sentences'],
+    ['ko', 'en', 'audio'],
+  ]);
 
   for (const [cmd, args, expected] of [
     ['no_such_command', null, /no_such_command/],
@@ -264,7 +278,7 @@ test('import_data runs off the window thread and delivers progress before its an
        dispatch?.(name, payload);
      };
      window.webkit.messageHandlers.tovek.postMessage({ cmd: 'import_data', args: { path: archive } })
-       .then((value) => done({ value, events }), (e) => done({ error: e.message, events }));`,
+       .then((text) => done({ value: JSON.parse(text), events }), (e) => done({ error: e.message, events }));`,
     archive,
   );
   assert.equal(result.error, undefined);
@@ -398,11 +412,28 @@ test('a data folder that cannot be created stops the start with the fatal messag
   const blocker = path.join(root, 'a-file');
   writeFileSync(blocker, 'not a folder');
   const start = launch(plainEnv(root, { TOVEK_DATA_DIR: blocker }));
-  const code = await start.exited;
-  assert.notEqual(code, 0);
+  // Started from the desktop there is no terminal: the message waits in a dialog, and the
+  // program ends only once it is closed.
+  const dialog = await waitFor(() => fatalDialog(start.pid), 'the start-up failure dialog');
+  assert.equal(start.exitCode, null, 'the program waits for the dialog');
   assert.match(start.stderrText, /Tovek English 실행 중 오류가 발생했습니다: .+/);
+  await run('xdotool', ['windowfocus', '--sync', dialog]);
+  await run('xdotool', ['key', 'Return']);
+  const code = await start.exited;
+  assert.equal(code, 1);
   assert.equal(existsSync(path.join(root, 'xdg-config/kr.tovek.English/window.json')), false);
 });
+
+async function fatalDialog(pid) {
+  try {
+    const { stdout } = await run('xdotool', [
+      'search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Tovek English$',
+    ]);
+    return stdout.split('\n').filter(Boolean)[0] ?? null;
+  } catch {
+    return null;
+  }
+}
 
 async function dialogWindow(pid) {
   try {

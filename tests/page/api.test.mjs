@@ -38,6 +38,19 @@ test("commands go to the host by name with their arguments; its failure text rea
   ]);
 });
 
+test("results keep the members in the order the host wrote them", async () => {
+  host.texts.app_info = '{"version":"1.2","title":"Tovek","dataDir":"/d"}';
+  host.texts.get_library = '{"units":[{"id":"Unit01","title":"","sentences":[]}],"dataDir":"/d","sentenceCount":0}';
+  try {
+    assert.deepEqual(Object.keys(await hosted.invoke("app_info")), ["version", "title", "dataDir"]);
+    const library = await hosted.invoke("get_library");
+    assert.deepEqual(Object.keys(library), ["units", "dataDir", "sentenceCount"]);
+    assert.deepEqual(Object.keys(library.units[0]), ["id", "title", "sentences"]);
+  } finally {
+    host.texts = {};
+  }
+});
+
 test("file paths become appfile addresses with each segment percent-encoded", () => {
   const cases = [
     ["/d/mp3/Unit01_1.mp3", "appfile:///d/mp3/Unit01_1.mp3"],

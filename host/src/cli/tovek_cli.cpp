@@ -120,15 +120,15 @@ int main(int argc, char** argv) {
     std::cerr << args.error() << std::endl;
     return kRejected;
   }
-  const tovek::HostState state{
-      tovek::resolve_data_dir(std::getenv("TOVEK_DATA_DIR"), tovek::xdg_data_home())};
+  const tovek::HostState state{tovek::absolute_data_dir(
+      tovek::resolve_data_dir(std::getenv("TOVEK_DATA_DIR"), tovek::xdg_data_home()))};
   if (argv[1] == kCheckArchive) return check_archive(state, *args);
   TerminalServices services;
-  const auto result = tovek::run_command(state, services, argv[1], *args);
+  const auto result = tovek::run_command_text(state, services, argv[1], *args);
   if (!result) {
     std::cerr << result.error() << std::endl;
     return kRejected;
   }
-  std::cout << tovek::to_json_line(*result) << std::endl;
+  std::cout << *result << std::endl;
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 
+#include "common/json_style.h"
 #include "history/history_store.h"
 #include "import/import_archive.h"
 #include "import/prepare_data.h"
@@ -58,6 +59,18 @@ CommandResult dispatch(const HostState& state, HostServices& services, std::stri
   return std::unexpected("알 수 없는 명령입니다: " + std::string(name));
 }
 
+// The command boundary: nothing may escape to the shell's event loop.
+template <typename Run>
+auto guarded(Run run) -> decltype(run()) {
+  try {
+    return run();
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string("명령을 처리하지 못했습니다: ") + error.what());
+  } catch (...) {
+    return std::unexpected(std::string("명령을 처리하지 못했습니다."));
+  }
+}
+
 }  // namespace
 
 std::span<const CommandSpec> command_table() {
@@ -73,14 +86,17 @@ const CommandSpec* find_command(std::string_view name) {
 
 CommandResult run_command(const HostState& state, HostServices& services, std::string_view name,
                           const Json& args) {
-  // The command boundary: nothing may escape to the shell's event loop.
-  try {
-    return dispatch(state, services, name, args);
-  } catch (const std::exception& error) {
-    return std::unexpected(std::string("명령을 처리하지 못했습니다: ") + error.what());
-  } catch (...) {
-    return std::unexpected(std::string("명령을 처리하지 못했습니다."));
-  }
+  return guarded([&] { return dispatch(state, services, name, args); });
+}
+
+CommandText run_command_text(const HostState& state, HostServices& services, std::string_view name,
+                             const Json& args) {
+  return guarded([&]() -> CommandText {
+    if (name == "get_library") return get_library_text(state.data_dir);
+    auto result = dispatch(state, services, name, args);
+    if (!result) return std::unexpected(result.error());
+    return to_json_line(*result);
+  });
 }
 
 }  // namespace tovek

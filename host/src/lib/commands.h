@@ -41,4 +41,10 @@ const CommandSpec* find_command(std::string_view name);
 CommandResult run_command(const HostState& state, HostServices& services, std::string_view name,
                           const Json& args);
 
+// The same, with the result as one line of JSON text: the form the page and the terminal get.
+// Large results (the library) are written as text directly, never built as a document first.
+using CommandText = std::expected<std::string, std::string>;
+CommandText run_command_text(const HostState& state, HostServices& services, std::string_view name,
+                             const Json& args);
+
 }  // namespace tovek

@@ -16,6 +16,14 @@ std::optional<std::filesystem::path> non_empty(const char* value) {
   return std::filesystem::path(value);
 }
 
+// The base-directory rules make every path in these variables absolute; a relative one is
+// invalid and ignored.
+std::optional<std::filesystem::path> absolute_setting(const char* value) {
+  auto path = non_empty(value);
+  if (!path || !path->is_absolute()) return std::nullopt;
+  return path;
+}
+
 // The account's home folder from the password database, for a process started without $HOME.
 std::optional<std::filesystem::path> password_home() {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -25,7 +33,7 @@ std::optional<std::filesystem::path> password_home() {
   if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
     return std::nullopt;
   }
-  return non_empty(found->pw_dir);
+  return absolute_setting(found->pw_dir);
 }
 
 }  // namespace
@@ -37,9 +45,17 @@ std::filesystem::path resolve_data_dir(const char* env_value,
   return kFolderName;
 }
 
+std::filesystem::path absolute_data_dir(const std::filesystem::path& data_dir) {
+  if (data_dir.is_absolute()) return data_dir;
+  std::error_code ec;
+  auto working = std::filesystem::current_path(ec);
+  if (ec) return data_dir;  // the working folder is gone; creating the folder will say so
+  return data_dir.empty() ? working : (working / data_dir).lexically_normal();
+}
+
 std::optional<std::filesystem::path> xdg_data_home() {
-  if (auto configured = non_empty(std::getenv("XDG_DATA_HOME"))) return configured;
-  auto home = non_empty(std::getenv("HOME"));
+  if (auto configured = absolute_setting(std::getenv("XDG_DATA_HOME"))) return configured;
+  auto home = absolute_setting(std::getenv("HOME"));
   if (!home) home = password_home();
   if (!home) return std::nullopt;
   return *home / ".local" / "share";

@@ -13,7 +13,13 @@ namespace tovek {
 std::filesystem::path resolve_data_dir(const char* env_value,
                                        const std::optional<std::filesystem::path>& user_data_dir);
 
-// The XDG data home as GLib determines it ($XDG_DATA_HOME, else $HOME/.local/share).
+// `data_dir` resolved against the working directory, once at start-up, so the window, the
+// local-file scope, the library's paths and the folder opener all name the same folder (the
+// empty path is the working directory itself).
+std::filesystem::path absolute_data_dir(const std::filesystem::path& data_dir);
+
+// The XDG data home ($XDG_DATA_HOME, else $HOME/.local/share, else the account's home from the
+// password database + .local/share); relative settings are ignored as the XDG rules require.
 std::optional<std::filesystem::path> xdg_data_home();
 
 // Creates the "data" folder inside the data folder with every missing parent, as start-up does;

@@ -10,9 +10,11 @@
 #include "common/file_bytes.h"
 #include "common/path_text.h"
 #include "library/accepted_answers.h"
+#include "library/json_string.h"
 #include "library/list_files.h"
 #include "library/read_json_object.h"
 #include "library/unit_rules.h"
+#include "library/unit_sentences.h"
 #include "library/value_text.h"
 
 namespace tovek {
@@ -20,14 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Entries hold the file name only; the folder's text is written once per path at output.
 struct AudioEntry {
-  std::string path;
+  std::string name;
   bool numbered_copy;
 };
 
 using AudioIndex = std::unordered_map<std::uint64_t, AudioEntry>;
 using ImageIndex = std::unordered_map<std::uint32_t, std::string>;
-using Sentences = std::vector<std::pair<std::string, std::string>>;
 
 std::uint64_t audio_slot(std::uint32_t unit, std::uint32_t sentence) {
   return (std::uint64_t{unit} << 32) | sentence;
@@ -36,13 +38,13 @@ std::uint64_t audio_slot(std::uint32_t unit, std::uint32_t sentence) {
 // One listing of mp3/: a plain file outranks numbered copies; among equals the last listed wins.
 AudioIndex index_audio(const fs::path& folder) {
   AudioIndex index;
-  for (auto& file : list_files(folder)) {
-    const auto key = audio_key(file.name);
+  for (auto& name : list_file_names(folder)) {
+    const auto key = audio_key(name);
     if (!key) continue;
     const auto slot = audio_slot(key->unit, key->sentence);
     const auto held = index.find(slot);
     if (held != index.end() && key->numbered_copy && !held->second.numbered_copy) continue;
-    index[slot] = AudioEntry{path_text(file.path), key->numbered_copy};
+    index[slot] = AudioEntry{std::move(name), key->numbered_copy};
   }
   return index;
 }
@@ -50,23 +52,10 @@ AudioIndex index_audio(const fs::path& folder) {
 // One listing of images/: the first file listed for a unit wins.
 ImageIndex index_images(const fs::path& folder) {
   ImageIndex index;
-  for (auto& file : list_files(folder)) {
-    if (const auto unit = image_unit(file.name)) index.try_emplace(*unit, path_text(file.path));
+  for (auto& name : list_file_names(folder)) {
+    if (const auto unit = image_unit(name)) index.try_emplace(*unit, std::move(name));
   }
   return index;
-}
-
-Sentences sentence_pairs(const Json& groups) {
-  Sentences pairs;
-  if (!groups.is_array()) return pairs;
-  for (const auto& group : groups) {
-    if (!group.is_object()) continue;
-    for (const auto& [ko, en] : group.items()) {
-      pairs.emplace_back(std::string(trim_white_space(ko)),
-                         std::string(trim_white_space(value_text(en))));
-    }
-  }
-  return pairs;
 }
 
 struct LibraryEntry {
@@ -75,16 +64,18 @@ struct LibraryEntry {
 };
 
 struct SentenceTable {
+  std::string store;  // the sentence texts
   std::unordered_map<std::string, Sentences> by_key;
   std::vector<std::string> units_only;  // keys of units.json members the table of contents lacks
 };
 
-SentenceTable build_sentence_table(const Json& units, const std::unordered_set<std::string>& toc) {
-  SentenceTable table;
-  for (const auto& [name, groups] : units.items()) {
-    auto key = unit_key(name);
+SentenceTable build_sentence_table(SentenceTexts texts,
+                                   const std::unordered_set<std::string>& toc) {
+  SentenceTable table{std::move(texts.store), {}, {}};
+  for (auto& unit : texts.units) {
+    auto key = unit_key(unit.name);
     if (!toc.contains(key)) table.units_only.push_back(key);
-    table.by_key[std::move(key)] = sentence_pairs(groups);
+    table.by_key[std::move(key)] = std::move(unit.sentences);
   }
   return table;
 }
@@ -95,34 +86,65 @@ std::string property_text(const Json* properties, const char* name) {
   return it == properties->end() ? std::string() : value_text(*it);
 }
 
-Json nullable(const std::string* path) {
-  return path ? Json(*path) : Json(nullptr);
+// A file's path inside `folder_text` ("…/mp3/"), or null when there is no file.
+void append_file_path(std::string& out, const std::string& folder_text, const std::string* name) {
+  if (name == nullptr) {
+    out += "null";
+  } else {
+    append_json_string(out, folder_text, *name);
+  }
 }
 
-class RecordBuilder {
- public:
-  RecordBuilder(AudioIndex audio, ImageIndex images, SentenceTable sentences)
-      : audio_(std::move(audio)), images_(std::move(images)), sentences_(std::move(sentences)) {}
+struct MediaIndex {
+  AudioIndex audio;
+  ImageIndex images;
+  std::string audio_folder;  // the folders' texts, ending in "/"
+  std::string image_folder;
+};
 
-  Json unit(const LibraryEntry& entry) {
+MediaIndex index_media(const fs::path& data_dir) {
+  return {index_audio(data_dir / "mp3"), index_images(data_dir / "images"),
+          path_text(data_dir / "mp3") + '/', path_text(data_dir / "images") + '/'};
+}
+
+// Writes the library record as one line of JSON text, unit by unit, so the whole library never
+// exists as a document tree besides its text.
+class LibraryWriter {
+ public:
+  LibraryWriter(MediaIndex media, SentenceTable sentences, std::size_t expected_size)
+      : media_(std::move(media)), sentences_(std::move(sentences)) {
+    // Growing by doubling would hold two copies of the text at once.
+    out_.reserve(expected_size);
+    out_ = R"({"units":[)";
+  }
+
+  void unit(const LibraryEntry& entry) {
     const auto number = unit_number(entry.key);
-    const std::string* image = lookup(images_, number);
+    const std::string* image = lookup(media_.images, number);
     if (image == nullptr) ++missing_images_;
-    return {{"id", entry.key},
-            {"title", property_text(entry.properties, "제목")},
-            {"video", property_text(entry.properties, "강의영상")},
-            {"image", nullable(image)},
-            {"sentences", sentence_records(entry, number)}};
+    if (units_written_++ > 0) out_ += ',';
+    out_ += R"({"id":)";
+    append_json_string(out_, entry.key);
+    out_ += R"(,"title":)";
+    append_json_string(out_, property_text(entry.properties, "제목"));
+    out_ += R"(,"video":)";
+    append_json_string(out_, property_text(entry.properties, "강의영상"));
+    out_ += R"(,"image":)";
+    append_file_path(out_, media_.image_folder, image);
+    out_ += R"(,"sentences":[)";
+    sentence_records(entry, number);
+    out_ += "]}";
   }
 
   const std::vector<std::string>& units_only() const { return sentences_.units_only; }
 
-  Json finish(Json units, const fs::path& data_dir) const {
-    return {{"units", std::move(units)},
-            {"dataDir", path_text(data_dir)},
-            {"sentenceCount", sentence_count_},
-            {"missingAudio", missing_audio_},
-            {"missingImages", missing_images_}};
+  std::string finish(const fs::path& data_dir) {
+    out_ += R"(],"dataDir":)";
+    append_json_string(out_, path_text(data_dir));
+    out_ += R"(,"sentenceCount":)" + std::to_string(sentence_count_);
+    out_ += R"(,"missingAudio":)" + std::to_string(missing_audio_);
+    out_ += R"(,"missingImages":)" + std::to_string(missing_images_) + "}";
+    return std::move(out_);
   }
 
  private:
@@ -133,27 +155,51 @@ class RecordBuilder {
   }
 
   const std::string* lookup_audio(std::uint32_t unit, std::uint32_t sentence) const {
-    const auto it = audio_.find(audio_slot(unit, sentence));
-    return it == audio_.end() ? nullptr : &it->second.path;
+    const auto it = media_.audio.find(audio_slot(unit, sentence));
+    return it == media_.audio.end() ? nullptr : &it->second.name;
   }
 
-  Json sentence_records(const LibraryEntry& entry, std::optional<std::uint32_t> number) {
-    Json records = Json::array();
-    Sentences pairs = take_sentences(entry.key);
+  void sentence_records(const LibraryEntry& entry, std::optional<std::uint32_t> number) {
+    const Sentences pairs = take_sentences(entry.key);
     const AcceptedAnswers accepted = accepted_answers(entry.properties);
     for (size_t i = 0; i < pairs.size(); ++i) {
       const auto sentence = static_cast<std::uint32_t>(i + 1);
       const std::string* audio = number ? lookup_audio(*number, sentence) : nullptr;
       if (audio == nullptr) ++missing_audio_;
-      records.push_back({{"ko", std::move(pairs[i].first)},
-                         {"en", std::move(pairs[i].second)},
-                         {"audio", nullable(audio)}});
-      if (const auto it = accepted.find(sentence); it != accepted.end()) {
-        records.back()["accepted"] = it->second;
-      }
+      if (i > 0) out_ += ',';
+      const auto others = accepted.find(sentence);
+      sentence_record(text(pairs[i].ko_at, pairs[i].ko_size),
+                      text(pairs[i].en_at, pairs[i].en_size), audio,
+                      others == accepted.end() ? nullptr : &others->second);
     }
     sentence_count_ += pairs.size();
-    return records;
+  }
+
+  // The one place a sentence record is written: ko, en and audio come first, in that order.
+  // `accepted`, the further right answers, comes last and only when the sentence has some.
+  void sentence_record(std::string_view ko, std::string_view en, const std::string* audio,
+                       const Json* accepted) {
+    out_ += R"({"ko":)";
+    append_json_string(out_, ko);
+    out_ += R"(,"en":)";
+    append_json_string(out_, en);
+    out_ += R"(,"audio":)";
+    append_file_path(out_, media_.audio_folder, audio);
+    if (accepted != nullptr) append_accepted(*accepted);
+    out_ += '}';
+  }
+
+  void append_accepted(const Json& texts) {
+    out_ += R"(,"accepted":[)";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (i > 0) out_ += ',';
+      append_json_string(out_, texts[i].get_ref<const std::string&>());
+    }
+    out_ += ']';
+  }
+
+  std::string_view text(std::size_t at, std::size_t size) const {
+    return std::string_view(sentences_.store).substr(at, size);
   }
 
   // All sentences of a key go to the first unit with that key; a later one finds none.
@@ -165,9 +211,10 @@ class RecordBuilder {
     return pairs;
   }
 
-  AudioIndex audio_;
-  ImageIndex images_;
+  MediaIndex media_;
   SentenceTable sentences_;
+  std::string out_;
+  std::uint64_t units_written_ = 0;
   std::uint64_t sentence_count_ = 0;
   std::uint64_t missing_audio_ = 0;
   std::uint64_t missing_images_ = 0;
@@ -181,36 +228,49 @@ std::vector<LibraryEntry> toc_entries(const Json& toc) {
   return entries;
 }
 
-Json empty_library(const fs::path& data_dir) {
-  return {{"units", Json::array()},
-          {"dataDir", path_text(data_dir)},
-          {"sentenceCount", 0},
-          {"missingAudio", 0},
-          {"missingImages", 0}};
+// About the size of the library text: the sentence texts, a path per recording, and room for
+// each unit's and sentence's member names.
+std::size_t library_size(const SentenceTexts& texts, const MediaIndex& media, std::size_t units) {
+  constexpr std::size_t kPerSentence = 40;
+  constexpr std::size_t kPerUnit = 256;
+  std::size_t sentences = 0;
+  for (const auto& unit : texts.units) sentences += unit.sentences.size();
+  return texts.store.size() + sentences * kPerSentence +
+         media.audio.size() * (media.audio_folder.size() + 24) +
+         (units + texts.units.size()) * (kPerUnit + media.image_folder.size());
 }
 
 }  // namespace
 
-std::expected<Json, std::string> get_library(const fs::path& data_dir) {
+std::expected<std::string, std::string> get_library_text(const fs::path& data_dir) {
   const auto toc_path = data_dir / "data" / "toc.json";
-  if (!metadata_readable(toc_path)) return empty_library(data_dir);
+  if (!metadata_readable(toc_path)) {
+    return LibraryWriter({}, {}, 0).finish(data_dir);
+  }
   auto toc = read_json_object(toc_path);
   if (!toc) return std::unexpected(toc.error());
 
   const auto units_path = data_dir / "data" / "units.json";
-  auto units = metadata_readable(units_path) ? read_json_object(units_path) : Json::object();
+  auto units = metadata_readable(units_path) ? read_unit_sentences(units_path) : SentenceTexts();
   if (!units) return std::unexpected(units.error());
 
   const auto entries = toc_entries(*toc);
   std::unordered_set<std::string> toc_keys;
   for (const auto& entry : entries) toc_keys.insert(entry.key);
 
-  RecordBuilder builder(index_audio(data_dir / "mp3"), index_images(data_dir / "images"),
-                        build_sentence_table(*units, toc_keys));
-  Json records = Json::array();
-  for (const auto& entry : entries) records.push_back(builder.unit(entry));
-  for (const auto& key : builder.units_only()) records.push_back(builder.unit({key, nullptr}));
-  return builder.finish(std::move(records), data_dir);
+  auto media = index_media(data_dir);
+  const auto expected_size = library_size(*units, media, entries.size());
+  LibraryWriter writer(std::move(media), build_sentence_table(std::move(*units), toc_keys),
+                       expected_size);
+  for (const auto& entry : entries) writer.unit(entry);
+  for (const auto& key : writer.units_only()) writer.unit({key, nullptr});
+  return writer.finish(data_dir);
+}
+
+std::expected<Json, std::string> get_library(const fs::path& data_dir) {
+  auto text = get_library_text(data_dir);
+  if (!text) return std::unexpected(text.error());
+  return Json::parse(*text);
 }
 
 }  // namespace tovek

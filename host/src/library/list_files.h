@@ -15,4 +15,8 @@ struct ListedFile {
 // Subfolders and symbolic links are left out; a folder that cannot be opened lists as empty.
 std::vector<ListedFile> list_files(const std::filesystem::path& folder);
 
+// The same listing as names only, for callers that write the paths as text themselves: a
+// path object per file costs more than listing it.
+std::vector<std::string> list_file_names(const std::filesystem::path& folder);
+
 }  // namespace tovek

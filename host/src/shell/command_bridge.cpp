@@ -19,12 +19,12 @@ struct CommandTask {
   std::string name;
   Json args;
   PageReply reply;
-  CommandResult result = std::unexpected(std::string());
+  CommandText result = std::unexpected(std::string());
 };
 
-void answer(PageReply& reply, const CommandResult& result) {
+void answer(PageReply& reply, const CommandText& result) {
   if (result) {
-    reply.resolve(*result);
+    reply.resolve_text(*result);
   } else {
     reply.reject(result.error());
   }
@@ -39,7 +39,7 @@ gboolean answer_task(gpointer data) {
 // Off the window thread: runs the command, then queues the answer for the window thread.
 void run_task(CommandTask* task) {
   try {
-    task->result = run_command(task->state, *task->channel, task->name, task->args);
+    task->result = run_command_text(task->state, *task->channel, task->name, task->args);
   } catch (const std::exception& error) {
     task->result = std::unexpected(std::string("작업이 비정상적으로 끝났습니다: ") + error.what());
   }
@@ -88,7 +88,7 @@ void CommandBridge::handle(const Json& message, PageReply reply) {
   if (!state_) return reply.reject("프로그램 준비가 아직 끝나지 않았습니다.");
 
   if (spec->thread == CommandThread::Window) {
-    return answer(reply, run_command(*state_, *channel_, spec->name, *args));
+    return answer(reply, run_command_text(*state_, *channel_, spec->name, *args));
   }
   auto* task = new CommandTask{*state_, channel_, std::string(spec->name), std::move(*args),
                                std::move(reply)};

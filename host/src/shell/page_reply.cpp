@@ -27,9 +27,15 @@ PageReply::~PageReply() {
 }
 
 void PageReply::resolve(const Json& value) {
+  resolve_text(to_json_line(value));
+}
+
+// A string crosses to the page as it is; the page parses it, which keeps the members in the
+// order written here and leaves the window thread a copy instead of building a value tree.
+void PageReply::resolve_text(const std::string& json_text) {
   if (reply_ == nullptr) return;
-  const auto text = to_json_line(value);
-  JSCValue* result = jsc_value_new_from_json(context_, text.c_str());
+  // JSON text holds no NUL byte (the writer escapes it), so the C string is the whole text.
+  JSCValue* result = jsc_value_new_string(context_, json_text.c_str());
   webkit_script_message_reply_return_value(reply_, result);
   g_object_unref(result);
   release();

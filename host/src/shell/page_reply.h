@@ -20,7 +20,9 @@ class PageReply {
   PageReply& operator=(const PageReply&) = delete;
   ~PageReply();
 
+  // The page receives every result as JSON text and parses it itself.
   void resolve(const Json& value);
+  void resolve_text(const std::string& json_text);
   void reject(const std::string& message);
 
  private:

@@ -9,7 +9,7 @@ namespace tovek {
 std::expected<void, std::string> run_setup(
     Shell& shell, const char* env_data_dir,
     const std::optional<std::filesystem::path>& user_data_dir) {
-  const auto data_dir = resolve_data_dir(env_data_dir, user_data_dir);
+  const auto data_dir = absolute_data_dir(resolve_data_dir(env_data_dir, user_data_dir));
   if (auto created = create_data_subfolder(data_dir); !created) {
     return std::unexpected("데이터 폴더를 만들 수 없습니다 (" + path_text(data_dir) +
                            "): " + created.error());

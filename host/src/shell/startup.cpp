@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/data_dir.h"
+#include "shell/fatal_dialog.h"
 #include "shell/setup_step.h"
 #include "shell/shell.h"
 #include "shell/shell_config.h"
@@ -27,7 +28,9 @@ int start_program(int argc, char** argv) {
     return run_setup(shell, std::getenv("TOVEK_DATA_DIR"), xdg_data_home());
   });
   if (status) return *status;
-  std::cerr << shell_config::kFatalPrefix << status.error() << std::endl;
+  const std::string fatal = std::string(shell_config::kFatalPrefix) + status.error();
+  std::cerr << fatal << std::endl;
+  show_fatal_dialog(fatal);
   return 1;
 }
 
