@@ -84,9 +84,9 @@ async function closeDialogWith(h, key) {
 }
 
 // Opens the dialog with the page's button and types the path into its location field. On a
-// busy machine the dialog has been seen to refuse every Return after the typing (its location
-// field completes names while they are typed); like a person, the test then cancels and types
-// the path again. A picture of the screen is kept for each such retry.
+// busy machine the first typed characters can reach the dialog before its location field has
+// the keyboard, leaving a path it refuses; like a person, the test then cancels and types the
+// path again. A picture of the screen is kept for each such retry.
 async function pickInDialog(h, file) {
   for (let attempt = 1; ; attempt += 1) {
     await h.$('#btn-pick').click();
