@@ -50,7 +50,8 @@ const KEEP_FRAMES_COMING = `
 const PICK_FILE = `const file = arguments[0];
   const shell = window.webkit.messageHandlers.tovekShell;
   const post = shell.postMessage.bind(shell);
-  shell.postMessage = (message) => (message.op === 'pickZip' ? Promise.resolve(file) : post(message));`;
+  // The shell answers with JSON text, as the host does.
+  shell.postMessage = (message) => (message.op === 'pickZip' ? Promise.resolve(JSON.stringify(file)) : post(message));`;
 
 function helpers(app) {
   const driver = app.driver;
