@@ -25,7 +25,7 @@ function generatedFolder() {
   return path.join(out, 'folder');
 }
 
-// Starts, waits for the library view with `count` units listed, returns the seconds it took.
+// Starts, waits for the library view listing `count` units, returns the seconds it took.
 async function timedStart(dataDir, count) {
   const started = process.hrtime.bigint();
   const app = await startApp({ dataDir });
@@ -33,8 +33,10 @@ async function timedStart(dataDir, count) {
     await app.driver.wait(
       () =>
         app.driver.executeScript(
+          // The list draws only the rows on screen; the count says every unit is in it.
           `return document.querySelector('.view.active')?.id === 'view-library' &&
-             document.querySelectorAll('#unit-list .unit-row').length >= arguments[0];`,
+             document.querySelector('#unit-list .unit-row') !== null &&
+             document.querySelector('#unit-count').textContent === String(arguments[0]);`,
           count,
         ),
       600000,

@@ -2,7 +2,7 @@
 // would (xdotool types the path into the dialog), and the first start with a shipped archive.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { copyFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -317,15 +317,21 @@ test('the first start installs the shipped archive; then study, statistics, rese
     shippedArchivePath,
   );
   t.after(() => rmSync(shippedArchivePath, { force: true }));
-  const app = await startApp();
+  // The installation starts as soon as the page loads and may end before a test could look. The
+  // test holds the data folder's writer lock meanwhile, so the installation waits for it; the
+  // splash is recorded first, and only then is the lock let go.
+  const dataDir = tempDir('tovek-first-start-');
+  const lock = await holdWriterLock(dataDir);
+  t.after(() => lock.release());
+  const app = await startApp({ dataDir });
   t.after(() => app.quit());
   const h = helpers(app);
-  // The installation starts as soon as the page loads: record the splash from here on.
   await h.driver.executeScript(`
     const text = document.querySelector('#splash-text');
     window.__splash = [text.textContent];
     new MutationObserver(() => window.__splash.push(text.textContent))
       .observe(text, { childList: true, characterData: true, subtree: true });`);
+  lock.release();
   await waitForToast(
     h.driver,
     'ok',
@@ -359,3 +365,18 @@ test('the first start installs the shipped archive; then study, statistics, rese
   assert.equal(await outcome(h), '학습 데이터를 추가했습니다. (새 유닛 1개 · 이미지 1개 · 음성 1개)');
   await study(h, 'Unit05', 'Sentence 1.');
 });
+
+// Takes the lock every writer of a data folder takes (flock on the folder itself) in a process
+// of its own, as another copy of the program would, until release() is called.
+async function holdWriterLock(dataDir) {
+  const holder = spawn('flock', ['--exclusive', dataDir, '-c', 'echo held; exec cat >/dev/null'], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  await new Promise((resolve, reject) => {
+    holder.once('error', reject);
+    holder.once('exit', (code) => reject(new Error(`flock ended with ${code}`)));
+    holder.stdout.once('data', resolve);
+  });
+  holder.removeAllListeners('exit');
+  return { release: () => holder.stdin.end() };
+}
