@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 using testing::DataFolder;
 using testing::folder_entry;
 using testing::read_file;
-using testing::TempDir;
 using testing::ZipEntry;
 
 // Every file under `root` with its bytes and time: checking must leave the folder as it was.
@@ -33,11 +32,7 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> snapshot(const
 
 class ArchiveCheckTest : public ::testing::Test {
  protected:
-  fs::path archive(const std::vector<ZipEntry>& entries) {
-    const auto file = archives_.path() / ("a" + std::to_string(++count_) + ".zip");
-    testing::write_zip(file, entries);
-    return file;
-  }
+  fs::path archive(const std::vector<ZipEntry>& entries) { return archives_.write(entries); }
 
   // Checks, makes sure nothing changed, then imports to compare with what really happens.
   std::expected<Json, std::string> check_then_import(const fs::path& zip) {
@@ -52,8 +47,7 @@ class ArchiveCheckTest : public ::testing::Test {
   std::expected<ImportSummary, std::string> imported;
 
  private:
-  TempDir archives_;
-  int count_ = 0;
+  testing::ArchiveFolder archives_;
 };
 
 TEST_F(ArchiveCheckTest, ReportsWhatTheImportDoesInTheFolderAsItIs) {

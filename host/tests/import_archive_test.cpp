@@ -49,11 +49,7 @@ Json summary_json(std::size_t added, std::size_t updated, std::size_t images, st
 
 class ImportArchiveTest : public ::testing::Test {
  protected:
-  fs::path archive(const std::vector<ZipEntry>& entries) {
-    const auto file = archives_.path() / ("a" + std::to_string(++count_) + ".zip");
-    testing::write_zip(file, entries);
-    return file;
-  }
+  fs::path archive(const std::vector<ZipEntry>& entries) { return archives_.write(entries); }
 
   std::expected<ImportSummary, std::string> run(const fs::path& zip) {
     events.clear();
@@ -70,8 +66,7 @@ class ImportArchiveTest : public ::testing::Test {
   Events events;
 
  private:
-  TempDir archives_;
-  int count_ = 0;
+  testing::ArchiveFolder archives_;
 };
 
 // The same learning data laid out as real archivers store it: at the root, under one top

@@ -38,21 +38,14 @@ std::vector<ZipEntry> course_with_recordings(int count) {
 
 class ImportBoundsTest : public ::testing::Test {
  protected:
-  fs::path archive(const std::vector<ZipEntry>& entries) {
-    const auto file = archives_.path() / ("a" + std::to_string(++count_) + ".zip");
-    testing::write_zip(file, entries);
-    return file;
-  }
+  fs::path archive(const std::vector<ZipEntry>& entries) { return archives_.write(entries); }
 
   std::expected<ImportSummary, std::string> run(const fs::path& zip) {
     return import_archive(folder.root(), zip, {});
   }
 
   DataFolder folder;
-  TempDir archives_;
-
- private:
-  int count_ = 0;
+  testing::ArchiveFolder archives_;
 };
 
 TEST_F(ImportBoundsTest, FlushesStayFewWhateverTheArchiveHolds) {

@@ -175,4 +175,10 @@ void write_not_a_zip(const std::filesystem::path& file) {
   write_file(file, "This is a plain text file, not an archive.\n");
 }
 
+std::filesystem::path ArchiveFolder::write(const std::vector<ZipEntry>& entries) {
+  const auto file = dir_.path() / ("a" + std::to_string(++count_) + ".zip");
+  write_zip(file, entries);
+  return file;
+}
+
 }  // namespace tovek::testing

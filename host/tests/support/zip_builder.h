@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/data_folder.h"
+
 namespace tovek::testing {
 
 // One entry of a test archive. The compression is libzip's own; the headers are written here so
@@ -32,5 +34,16 @@ void write_zip(const std::filesystem::path& file, const std::vector<ZipEntry>& e
 
 // A file that is no ZIP archive at all.
 void write_not_a_zip(const std::filesystem::path& file);
+
+// A temporary folder for the archives a test builds, each written under a name of its own.
+class ArchiveFolder {
+ public:
+  std::filesystem::path write(const std::vector<ZipEntry>& entries);
+  const std::filesystem::path& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  int count_ = 0;
+};
 
 }  // namespace tovek::testing
