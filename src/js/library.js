@@ -153,6 +153,7 @@ function selectedUnit() {
 }
 
 function renderDetail() {
+  detailStale = false;
   stop();
   view.playingIndex = -1;
   const unit = selectedUnit();
@@ -435,14 +436,20 @@ function onLibraryLoaded() {
   renderDetail();
 }
 
+// A detail that changed while another view was shown is redrawn when the
+// library comes back; an unchanged one is kept, so that coming back costs
+// no more than showing it.
+let detailStale = false;
+
 function onHistoryLoaded() {
   renderList();
   if (state.view === 'library') renderDetail();
+  else detailStale = true;
 }
 
 function onViewShown(name) {
   if (name === 'library') {
-    renderDetail();
+    if (detailStale) renderDetail();
     // Coming back from another screen leaves the focus on something hidden;
     // give it to the list so the arrow keys work at once.
     if (!els.section.contains(document.activeElement)) els.list.focus({ preventScroll: true });

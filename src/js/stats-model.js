@@ -51,26 +51,28 @@ function titlesOf(units) {
   return titles;
 }
 
-// Table rows, newest first. Elements that are not records can only come from
-// a hand-edited file; they stay in the file but are not listed.
-export function recordRows(history, units) {
-  const records = Array.isArray(history) ? history.filter(isRecord) : [];
-  const titles = titlesOf(units);
-  return records.reverse().map((record) => {
-    const unit = unitOf(record);
-    const accuracy = parseAccuracy(record["정답률"]);
-    return {
-      date: storedText(record["학습일"]),
-      unit,
-      title: titles.get(unit) ?? "",
-      total: storedText(record["총문제수"]),
-      wrong: missCount(record),
-      accuracy: `${Math.round(accuracy)}%`,
-      // The colour follows the unrounded value: 89.6% reads 90% but is not yet "good".
-      scoreClass: scoreClass(accuracy),
-      duration: formatDuration(parseDuration(record["학습시간"])),
-    };
-  });
+// The records the table lists, newest first. Elements that are not records
+// can only come from a hand-edited file; they stay in the file but are not
+// listed. Rows are made from them one at a time as they scroll into view.
+export function tableRecords(history) {
+  return Array.isArray(history) ? history.filter(isRecord).reverse() : [];
+}
+
+// One table row of a record.
+export function recordRow(record, units) {
+  const unit = unitOf(record);
+  const accuracy = parseAccuracy(record["정답률"]);
+  return {
+    date: storedText(record["학습일"]),
+    unit,
+    title: titlesOf(units).get(unit) ?? "",
+    total: storedText(record["총문제수"]),
+    wrong: missCount(record),
+    accuracy: `${Math.round(accuracy)}%`,
+    // The colour follows the unrounded value: 89.6% reads 90% but is not yet "good".
+    scoreClass: scoreClass(accuracy),
+    duration: formatDuration(parseDuration(record["학습시간"])),
+  };
 }
 
 // The heading line under "학습 현황".
@@ -97,17 +99,16 @@ export function tileLabel(id) {
   return id.startsWith("Unit") && id.length > 4 ? id.slice(4) : id;
 }
 
-export function unitTiles(summary, units) {
-  return units.map((unit) => {
-    const entry = summary.byUnit.get(unit.id);
-    const figures = entry
-      ? `${entry.count}회 학습 · 최고 ${Math.round(entry.best)}% · 평균 ${Math.round(entry.avg)}%`
-      : "미학습";
-    return {
-      id: unit.id,
-      label: tileLabel(unit.id),
-      scoreClass: entry ? scoreClass(entry.best) : "",
-      tooltip: `${unit.id} ${unit.title ?? ""}\n${figures}`,
-    };
-  });
+// The tile of one library unit; drawn only while it is on screen.
+export function unitTile(summary, unit) {
+  const entry = summary.byUnit.get(unit.id);
+  const figures = entry
+    ? `${entry.count}회 학습 · 최고 ${Math.round(entry.best)}% · 평균 ${Math.round(entry.avg)}%`
+    : "미학습";
+  return {
+    id: unit.id,
+    label: tileLabel(unit.id),
+    scoreClass: entry ? scoreClass(entry.best) : "",
+    tooltip: `${unit.id} ${unit.title ?? ""}\n${figures}`,
+  };
 }

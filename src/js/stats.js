@@ -2,14 +2,15 @@
 // best accuracy, every study record newest first, and the history reset.
 // Its figures are worked out once per change of the history, the library or
 // the date, and the drawing is kept while they stay the same; the record
-// table draws only the rows on screen.
+// table and the unit map draw only the rows on screen.
 
 import { invoke } from "./api.js";
 import { goToUnit } from "./library.js";
 import { state, on, reloadHistory } from "./state.js";
 import { $, confirmDialog, esc, toast } from "./ui.js";
-import { keyFigures, lastStudyText, recordRows, unitTiles } from "./stats-model.js";
+import { keyFigures, lastStudyText, recordRow, tableRecords, unitTile } from "./stats-model.js";
 import { CALENDAR_WEEKS, localDateText, studyCalendar } from "./study-calendar.js";
+import { TileMap } from "./tile-map.js";
 import { WindowedRows } from "./windowed-rows.js";
 
 const VIEW = "stats";
@@ -75,11 +76,12 @@ function figuresHtml(f) {
 
 // The accessible name starts with the number the tile shows, so what is read
 // out matches what is seen.
-function tileHtml(tile) {
+function tileHtml(unit, index, tabbable) {
+  const tile = unitTile(state.summary, unit);
   const cls = tile.scoreClass ? `tile ${tile.scoreClass}` : "tile";
   const name = `${tile.label}, ${tile.tooltip.replace("\n", ", ")}`;
-  return `<button type="button" class="${cls}" data-unit="${esc(tile.id)}"
-    title="${esc(tile.tooltip)}" aria-label="${esc(name)}">${esc(tile.label)}</button>`;
+  return `<button type="button" class="${cls}" data-unit="${esc(tile.id)}" data-index="${index}"
+    tabindex="${tabbable ? 0 : -1}" title="${esc(tile.tooltip)}" aria-label="${esc(name)}">${esc(tile.label)}</button>`;
 }
 
 function calendarHtml({ cells, streak }) {
@@ -100,19 +102,20 @@ function calendarHtml({ cells, streak }) {
     </section>`;
 }
 
-function mapHtml(tiles) {
+function mapHtml(units) {
   const legend = LEGEND.map(
     ([cls, label]) => `<span><i class="swatch ${cls}"></i>${label}</span>`,
   ).join("");
   return `
     <section class="card">
       <h3>유닛별 학습 지도 <span>· 최고 정답률 기준, 누르면 해당 유닛으로 이동</span></h3>
-      <div class="tiles">${tiles.map(tileHtml).join("")}</div>
+      <div class="tiles" role="group" aria-label="유닛 ${esc(units.length)}개"></div>
       <div class="legend">${legend}</div>
     </section>`;
 }
 
-function rowHtml(row, index) {
+function rowHtml(record, index) {
+  const row = recordRow(record, state.library.units);
   return `<tr aria-rowindex="${index + 2}">
     <td>${esc(row.date)}</td>
     <td>${esc(row.unit)}</td>
@@ -126,13 +129,13 @@ function rowHtml(row, index) {
 
 // The table holds only the rows on screen; its row count and each row's
 // index tell screen readers where they are among all records.
-function recordsHtml(rows) {
+function recordsHtml(records) {
   const cols = COLUMNS.map(([, , col]) => `<col class="${col}">`).join("");
   const head = COLUMNS.map(([label, cls]) => `<th scope="col"${cls ? ` class="${cls}"` : ""}>${label}</th>`);
-  const body = rows.length
+  const body = records.length
     ? `<div class="table-wrap">
         <div class="table-lead" aria-hidden="true"></div>
-        <table class="records" aria-rowcount="${rows.length + 1}">
+        <table class="records" aria-rowcount="${records.length + 1}">
           <colgroup>${cols}</colgroup>
           <thead><tr aria-rowindex="1">${head.join("")}</tr></thead>
           <tbody></tbody>
@@ -142,12 +145,12 @@ function recordsHtml(rows) {
     : `<p class="empty">유닛을 선택해 학습을 시작해 보세요.</p>`;
   return `
     <section class="card">
-      <h3>학습 기록 <span>· ${esc(rows.length)}건</span></h3>
+      <h3>학습 기록 <span>· ${esc(records.length)}건</span></h3>
       ${body}
     </section>`;
 }
 
-function windowRecords(rows) {
+function windowRecords(records) {
   const scroller = $(".table-wrap", root());
   if (!scroller) return;
   const body = $("tbody", scroller);
@@ -159,7 +162,11 @@ function windowRecords(rows) {
     fill: (html) => (body.innerHTML = html),
     firstRow: () => body.firstElementChild,
     rowHtml,
-  }).setItems(rows);
+  }).setItems(records);
+}
+
+function windowTiles(units) {
+  new TileMap($(".tiles", root()), tileHtml).setItems(units);
 }
 
 // Everything the view shows, worked out once per history, library and date.
@@ -175,8 +182,7 @@ function currentFigures() {
     units,
     today,
     key: keyFigures(summary, units),
-    tiles: unitTiles(summary, units),
-    rows: recordRows(history, units),
+    records: tableRecords(history),
     calendar: studyCalendar(history, today),
   };
   return figures;
@@ -191,12 +197,9 @@ function render() {
   if (f === drawn) return;
   drawn = f;
   root().innerHTML =
-    headHtml() + figuresHtml(f.key) + calendarHtml(f.calendar) + mapHtml(f.tiles) + recordsHtml(f.rows);
-  windowRecords(f.rows);
-}
-
-function renderIfShown() {
-  if (state.view === VIEW) render();
+    headHtml() + figuresHtml(f.key) + calendarHtml(f.calendar) + mapHtml(f.units) + recordsHtml(f.records);
+  windowTiles(f.units);
+  windowRecords(f.records);
 }
 
 async function resetHistory(button) {
@@ -233,11 +236,32 @@ function onClick(e) {
   if (reset && !reset.disabled) resetHistory(reset);
 }
 
+// While the view is hidden, a changed history or library is drawn in advance,
+// out of sight, once the page has settled: the figures of ten thousand
+// records and the first use of the view's type sizes (each costs the engine
+// a font lookup) then fall outside the visit, which only has to show it.
+const SETTLE_MS = 300;
+let pending = null;
+
+function drawAhead() {
+  pending = null;
+  if (state.view === VIEW) return;
+  const view = root();
+  view.classList.add("drawn-ahead");
+  render();
+  view.classList.remove("drawn-ahead");
+}
+
+function onFiguresChanged() {
+  if (state.view === VIEW) render();
+  else pending ??= setTimeout(drawAhead, SETTLE_MS);
+}
+
 export function initStats() {
   on("view", (name) => {
     if (name === VIEW) render();
   });
-  on("history", renderIfShown);
-  on("library", renderIfShown);
+  on("history", onFiguresChanged);
+  on("library", onFiguresChanged);
   root().addEventListener("click", onClick);
 }

@@ -36,9 +36,10 @@ export function scrollToReveal({ index, scrollTop, viewport, origin, rowHeight }
 export class WindowedRows {
   // lead/tail: the spacers before and after the rows; fill(html): puts the
   // markup of the drawn rows in place; firstRow(): the first drawn row or
-  // null; rowHtml(item, index): one row; rowHeight: a first guess.
-  constructor({ scroller, lead, tail, fill, firstRow, rowHtml, rowHeight }) {
-    Object.assign(this, { scroller, lead, tail, fill, firstRow, rowHtml });
+  // null; rowHtml(item, index): one row; rowHeight: a first guess; overscan
+  // and step: the margin and its steps in rows, smaller for heavy rows.
+  constructor({ scroller, lead, tail, fill, firstRow, rowHtml, rowHeight, overscan = OVERSCAN_ROWS, step = STEP_ROWS }) {
+    Object.assign(this, { scroller, lead, tail, fill, firstRow, rowHtml, overscan, step });
     this.guessHeight = rowHeight;
     this.items = [];
     this.metrics = null;
@@ -83,6 +84,8 @@ export class WindowedRows {
       origin,
       rowHeight,
       count,
+      overscan: this.overscan,
+      step: this.step,
     });
     if (this.drawn && this.drawn.start === start && this.drawn.end === end) return;
     this.drawn = { start, end };

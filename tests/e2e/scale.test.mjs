@@ -140,7 +140,6 @@ test('the record table holds every record: newest first, the oldest at the end o
     await js("return [...document.querySelectorAll('table.records th')].map((th) => [th.textContent, th.scope])"),
     [['학습일', 'col'], ['유닛', 'col'], ['제목', 'col'], ['문제', 'col'], ['틀림', 'col'], ['정답률', 'col'], ['학습 시간', 'col']],
   );
-  assert.equal(await js("return document.querySelectorAll('#view-stats .tile').length"), UNITS);
 
   const first = await drawnRecords();
   assert.equal(first[0][0], 2);
@@ -209,4 +208,33 @@ test('the study calendar: 26 weeks of days up to today, the figures of each day 
   }
   assert.equal(await (await $('.streak')).getText(), `연속 학습 ${streak}일`);
   await app.screenshot('scale-stats');
+});
+
+const drawnTiles = () => js("return [...document.querySelectorAll('#view-stats .tile')].map((t) => [Number(t.dataset.index), t.dataset.unit, t.tabIndex])");
+const focusedTile = () => js('return document.activeElement.dataset?.unit ?? null');
+
+test('the unit map draws the rows in view, is one tab stop, and every tile is reached with the keys', async () => {
+  await waitFor(() => $('#view-stats.active .tile'), 'the unit map is drawn', 30000);
+  const drawn = await drawnTiles();
+  assert.ok(drawn.length >= 20 && drawn.length < UNITS / 2, `${drawn.length} tiles drawn`);
+  assert.deepEqual(drawn.map(([index]) => index), drawn.map((_, i) => i), 'the first rows, in order');
+  assert.deepEqual(drawn.filter(([, , tab]) => tab === 0).map(([, unit]) => unit), [unitKey(1)], 'one tab stop');
+  assert.equal(await js("return document.querySelector('#view-stats .tiles').getAttribute('aria-label')"), `유닛 ${UNITS}개`);
+
+  await js("document.querySelector('#view-stats .tile[data-index=\"0\"]').focus()");
+  await pressKey(Key.END);
+  await waitFor(async () => (await focusedTile()) === unitKey(UNITS), 'End reaches the last unit');
+  await pressKey(Key.ARROW_LEFT);
+  await waitFor(async () => (await focusedTile()) === unitKey(UNITS - 1), 'ArrowLeft the one before');
+  const cols = await js("return Number(getComputedStyle(document.querySelector('#view-stats .tiles')).getPropertyValue('--tile-cols'))");
+  await pressKey(Key.ARROW_UP);
+  await waitFor(async () => (await focusedTile()) === unitKey(UNITS - 1 - cols), 'ArrowUp the row above');
+  assert.deepEqual((await drawnTiles()).filter(([, , tab]) => tab === 0).map(([, unit]) => unit), [unitKey(UNITS - 1 - cols)]);
+  await pressKey(Key.HOME);
+  await waitFor(async () => (await focusedTile()) === unitKey(1), 'Home the first unit');
+
+  await pressKey(Key.END, Key.ENTER);
+  await waitFor(() => js("return document.querySelector('#view-library.active') !== null"), 'the library is shown');
+  assert.equal(await selectedId(), unitKey(UNITS));
+  await waitFor(selectedRowInView, 'the last unit is in view in the list');
 });

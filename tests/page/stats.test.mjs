@@ -5,9 +5,10 @@ import {
   keyFigures,
   lastStudyText,
   missCount,
-  recordRows,
+  recordRow,
+  tableRecords,
   tileLabel,
-  unitTiles,
+  unitTile,
 } from "../../src/js/stats-model.js";
 
 const UNITS = [
@@ -51,12 +52,15 @@ test("miss count is capped by the question count unless that count is unusable",
   }
 });
 
+// Every row the table can show, as the table makes them one at a time.
+const rowsOf = (history, units) => tableRecords(history).map((record) => recordRow(record, units));
+
 test("rows are newest first, titled from the library, and badges follow the unrounded accuracy", () => {
   const history = [
     record("Unit01", "100.00%", { "학습일": "2026-01-01 09:00:00" }),
     record("unit 2", "89.60%", { "학습일": "2026-01-02 09:00:00", "학습시간": "1:02:05.500000" }),
   ];
-  const rows = recordRows(history, UNITS);
+  const rows = rowsOf(history, UNITS);
   assert.deepEqual(
     rows.map((r) => [r.date, r.unit, r.title, r.accuracy, r.scoreClass, r.duration]),
     [
@@ -77,7 +81,7 @@ test("odd records give empty cells and zeros, and non-records are left out", () 
     { "유닛명": "Unit09", "학습일": { y: 2026 }, "정답률": "abc", "학습시간": 5 },
     {},
   ];
-  const rows = recordRows(history, UNITS);
+  const rows = rowsOf(history, UNITS);
   assert.equal(rows.length, 2);
   assert.deepEqual(rows[0], {
     date: "",
@@ -92,10 +96,10 @@ test("odd records give empty cells and zeros, and non-records are left out", () 
   // A unit no longer in the library is listed with an empty title.
   assert.equal(rows[1].unit, "Unit09");
   assert.equal(rows[1].title, "");
-  assert.deepEqual(recordRows({ "학습결과": [] }, UNITS), []);
+  assert.deepEqual(rowsOf({ "학습결과": [] }, UNITS), []);
   // A unit name that is not text shows as an empty cell, in the table and the heading line.
   const odd = [{ "유닛명": { id: 1 }, "학습일": "2026-01-01 09:00:00" }];
-  assert.equal(recordRows(odd, UNITS)[0].unit, "");
+  assert.equal(rowsOf(odd, UNITS)[0].unit, "");
   assert.equal(lastStudyText(summarize(odd)), "마지막 학습: 2026-01-01 09:00:00 · ");
 });
 
@@ -139,7 +143,7 @@ test("tiles: label, colour by best accuracy and tooltip, one per library unit", 
     record("Unit02", "69.99%"),
     record("Unit77", "100.00%"),
   ]);
-  assert.deepEqual(unitTiles(summary, UNITS), [
+  assert.deepEqual(UNITS.map((unit) => unitTile(summary, unit)), [
     {
       id: "Unit01",
       label: "01",
