@@ -213,8 +213,8 @@ TEST(HistoryStore, ResetBacksUpAndEmptiesTheReviewLogToo) {
       ASSERT_TRUE(rows.step());
       EXPECT_EQ(rows.integer(0), 1);
       EXPECT_EQ(rows.text(1), "하나");
-      EXPECT_EQ(missed_sentences(folder.root()), Json::array());
-      EXPECT_EQ(sentence_memory(folder.root(), "Unit01"), Json::array());
+      EXPECT_EQ(testing::parsed(missed_sentences_text(folder.root())), Json::array());
+      EXPECT_EQ(testing::parsed(sentence_memory_text(folder.root(), "Unit01")), Json::array());
     }
   }
 }
