@@ -108,6 +108,21 @@ TEST(ReviewLog, SentenceKeepsItsRowByUnitKoreanAndEnglish) {
   EXPECT_EQ(one["card"]["due"], 300);
   EXPECT_EQ(count_rows(folder, "attempts"), 5);
   EXPECT_EQ(count_rows(folder, "sentences"), 4);
+
+  // Each attempt is kept as it was answered, in its run's kind.
+  Database db(review_log_path(folder.root()), SQLITE_OPEN_READONLY);
+  Statement last(db,
+                 "SELECT kind, no, tries, hint, revealed, typed, rating, answered_at FROM attempts "
+                 "WHERE unit = 'Unit01' AND ko = '하나' ORDER BY id DESC");
+  ASSERT_TRUE(last.step());
+  EXPECT_EQ(last.text(0), "review");
+  EXPECT_EQ(last.integer(1), 3);
+  EXPECT_EQ(last.integer(2), 2);
+  EXPECT_EQ(last.integer(3), 0);
+  EXPECT_EQ(last.integer(4), 0);
+  EXPECT_EQ(last.text(5), R"(["first answer","second answer"])");
+  EXPECT_EQ(last.integer(6), 2);
+  EXPECT_EQ(last.integer(7), 20);
   EXPECT_EQ(parsed(sentence_memory_text(folder.root(), "Unit0")), Json::array());
 }
 
