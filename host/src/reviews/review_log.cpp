@@ -47,14 +47,22 @@ bool log_exists(const fs::path& data_dir) {
   return fs::exists(review_log_path(data_dir), ignored);
 }
 
-// The rows of `query` (one JSON object each) as a JSON array.
-std::string json_rows(Statement& query) {
-  std::string rows = "[";
+// Appends the rows of `query` (one JSON object each) to `text` as a JSON array. Answers are
+// built in one string: a queue of thousands of sentences is megabytes, and every copy counts.
+void append_rows(Statement& query, std::string& text) {
+  text += '[';
+  const auto start = text.size();
   while (query.step()) {
-    if (rows.size() > 1) rows += ',';
-    rows += query.view(0);
+    if (text.size() > start) text += ',';
+    text += query.view(0);
   }
-  return rows + "]";
+  text += ']';
+}
+
+std::string json_rows(Statement& query) {
+  std::string rows;
+  append_rows(query, rows);
+  return rows;
 }
 
 void store_attempt(Statement& insert, Statement& upsert, const std::string& kind,
@@ -100,6 +108,23 @@ std::expected<std::string, std::string> read_log(const fs::path& data_dir, std::
   }
 }
 
+// What follows the sentences in the queue answer.
+std::string queue_answer_end(std::int64_t end_of_day, const std::string& next_due) {
+  return R"(,"endOfToday":)" + std::to_string(end_of_day) + R"(,"nextDue":)" + next_due + "}";
+}
+
+std::string queue_answer(Database& db, std::int64_t end_of_day) {
+  std::string answer = R"({"sentences":)";
+  Statement due(db, select_sentences("WHERE due <= ?1 ORDER BY due, id"));
+  due.bind(1, end_of_day);
+  append_rows(due, answer);
+  Statement next(db, "SELECT min(due) FROM sentences WHERE due > ?1");
+  next.bind(1, end_of_day).step();
+  answer +=
+      queue_answer_end(end_of_day, next.is_null(0) ? "null" : std::to_string(next.integer(0)));
+  return answer;
+}
+
 bool holds_anything(Database& db) {
   Statement any(db, "SELECT EXISTS (SELECT 1 FROM attempts) OR EXISTS (SELECT 1 FROM sentences)");
   any.step();
@@ -138,18 +163,8 @@ std::expected<std::size_t, std::string> record_reviews(const fs::path& data_dir,
 
 std::expected<std::string, std::string> review_queue_text(const fs::path& data_dir,
                                                           std::int64_t end_of_day) {
-  const auto answer = [end_of_day](const std::string& sentences, const std::string& next_due) {
-    return R"({"sentences":)" + sentences + R"(,"endOfToday":)" + std::to_string(end_of_day) +
-           R"(,"nextDue":)" + next_due + "}";
-  };
-  return read_log(data_dir, answer("[]", "null"), [&](Database& db) {
-    Statement due(db, select_sentences("WHERE due <= ?1 ORDER BY due, id"));
-    due.bind(1, end_of_day);
-    const std::string sentences = json_rows(due);
-    Statement next(db, "SELECT min(due) FROM sentences WHERE due > ?1");
-    next.bind(1, end_of_day).step();
-    return answer(sentences, next.is_null(0) ? "null" : std::to_string(next.integer(0)));
-  });
+  return read_log(data_dir, R"({"sentences":[])" + queue_answer_end(end_of_day, "null"),
+                  [&](Database& db) { return queue_answer(db, end_of_day); });
 }
 
 std::expected<std::string, std::string> sentence_memory_text(const fs::path& data_dir,
