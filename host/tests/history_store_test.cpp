@@ -219,6 +219,24 @@ TEST(HistoryStore, ResetBacksUpAndEmptiesTheReviewLogToo) {
   }
 }
 
+// A log the program cannot use stops the reset before anything is emptied.
+TEST(HistoryStore, ResetStopsAtAReviewLogOfANewerProgram) {
+  DataFolder folder;
+  ASSERT_TRUE(save_result(folder.root(), result("Unit01", 2, 1, 3)));
+  const auto status = folder.read("data/status.json");
+  {
+    Database db(review_log_path(folder.root()), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    db.exec("PRAGMA user_version = 9");
+  }
+  const auto log = folder.read("data/reviews.sqlite3");
+
+  const auto answer = reset_history(folder.root());
+  ASSERT_FALSE(answer);
+  EXPECT_TRUE(answer.error().starts_with("복습 기록을 열 수 없습니다: ")) << answer.error();
+  EXPECT_EQ(folder.read("data/status.json"), status);
+  EXPECT_EQ(folder.read("data/reviews.sqlite3"), log);
+}
+
 TEST(HistoryStore, WriteFailureIsReportedAndKeepsTheFile) {
   DataFolder folder;
   folder.file("data", "a plain file where the folder belongs");
