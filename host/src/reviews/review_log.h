@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "common/json.h"
+#include "reviews/review_run.h"
+
+namespace tovek {
+
+// The review log: every graded attempt and the scheduling state of every sentence, in SQLite
+// beside status.json. A missing file is an empty log; only recording creates it. Errors are
+// Korean messages for the user, and leave the file as it was.
+std::filesystem::path review_log_path(const std::filesystem::path& data_dir);
+
+// Stores the attempts of one run in one transaction; the number stored.
+std::expected<std::size_t, std::string> record_reviews(const std::filesystem::path& data_dir,
+                                                       const ReviewRun& run);
+
+// The answers below are JSON text, built by SQLite row by row: the review queue of a long break
+// holds thousands of sentences, and a document of them would cost more than the query.
+// Each sentence is {"unit", "no", "ko", "en", "audio", "due", "state", "card", "attempts",
+// "misses", "lastRating", "lastAt"}, `card` being the object the page last sent.
+
+// {"sentences": [those due by `end_of_day` (ms), earliest first], "endOfToday": end_of_day,
+//  "nextDue": the earliest due time after it, or null}
+std::expected<std::string, std::string> review_queue_text(const std::filesystem::path& data_dir,
+                                                          std::int64_t end_of_day);
+
+// [the sentences of one unit that have been answered at least once], by number.
+std::expected<std::string, std::string> sentence_memory_text(const std::filesystem::path& data_dir,
+                                                             const std::string& unit);
+
+// [the sentences missed most (at most kMissedLimit)], most misses first, then the most recent.
+inline constexpr int kMissedLimit = 20;
+std::expected<std::string, std::string> missed_sentences_text(
+    const std::filesystem::path& data_dir);
+
+// Copies a log holding anything to data/reviews.backup-<stamp>.sqlite3, then empties it, in one
+// write transaction so no attempt lands between the copy and the emptying. The copy's path, or
+// none when there was nothing to keep. The caller holds the data-folder lock.
+std::expected<std::optional<std::filesystem::path>, std::string> back_up_and_clear_review_log(
+    const std::filesystem::path& data_dir);
+
+}  // namespace tovek
