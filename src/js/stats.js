@@ -7,6 +7,7 @@
 import { invoke } from "./api.js";
 import { goToUnit } from "./library.js";
 import { state, on, reloadHistory } from "./state.js";
+import { refreshReviews } from "./reviews.js";
 import { $, confirmDialog, esc, toast } from "./ui.js";
 import { keyFigures, lastStudyText, recordRows, unitTiles } from "./stats-model.js";
 import { CALENDAR_WEEKS, localDateText, studyCalendar } from "./study-calendar.js";
@@ -38,7 +39,7 @@ const ROW_HEIGHT_GUESS = 38;
 
 const CALENDAR_LEGEND = [0, 1, 2, 3, 4];
 
-const root = () => $("#view-stats");
+const root = () => $("#stats-main");
 
 function headHtml() {
   return `
@@ -202,7 +203,7 @@ function renderIfShown() {
 async function resetHistory(button) {
   const confirmed = await confirmDialog(
     "학습 기록을 초기화할까요?",
-    "모든 학습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.",
+    "모든 학습 기록과 복습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.",
     "초기화",
     true,
   );
@@ -213,10 +214,9 @@ async function resetHistory(button) {
   try {
     const backup = await invoke("reset_history");
     await reloadHistory();
-    toast(
-      backup ? "학습 기록을 초기화했습니다. (백업 파일 저장됨)" : "학습 기록을 초기화했습니다.",
-      "ok",
-    );
+    refreshReviews();
+    const done = "학습 기록과 복습 기록을 초기화했습니다.";
+    toast(backup ? `${done} (백업 파일 저장됨)` : done, "ok");
   } catch (err) {
     button.disabled = false;
     toast(`초기화하지 못했습니다: ${err?.message ?? err}`, "bad");

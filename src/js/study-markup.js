@@ -12,12 +12,14 @@ const listenButton = (act, title, enabled, extra = '') =>
     enabled ? '' : ' disabled'
   }>${ICON_PLAY}</button>`;
 
-export function frameHtml(unit, review) {
-  const tag = review ? ' <span class="tag">틀린 문장 복습</span>' : '';
+// `heading` names what is studied: a unit, or a list such as today's review
+// (an id and a title either way); `tag` marks a run over part of it.
+export function frameHtml(heading, tag = '') {
+  const tagHtml = tag ? ` <span class="tag">${esc(tag)}</span>` : '';
   return `
     <div class="study-top">
       <button type="button" class="btn ghost sm" data-act="quit">← 그만하기</button>
-      <div class="study-title"><b>${esc(unit.id)}</b> · ${esc(unit.title)}${tag}</div>
+      <div class="study-title"><b>${esc(heading.id)}</b> · ${esc(heading.title)}${tagHtml}</div>
       <div class="study-count"></div>
     </div>
     <div class="study-progress"><div class="study-progress-fill"></div></div>
@@ -87,7 +89,7 @@ const RING_COLOURS = { good: 'var(--ok)', mid: 'var(--warn)', low: 'var(--bad)' 
 export const ringColour = (accuracy) => RING_COLOURS[scoreClass(accuracy)];
 
 function summaryTag({ review, saved }) {
-  if (review) return ' <span class="tag">복습은 기록에 저장되지 않습니다</span>';
+  if (review) return ' <span class="tag">복습은 학습 기록에 저장되지 않습니다</span>';
   if (saved) return ' <span class="tag ok">학습 기록에 저장됨</span>';
   return '';
 }
@@ -107,9 +109,17 @@ function missedHtml(items) {
   return `<div class="card missed"><h3>틀린 문장</h3><ol class="missed-list">${rows}</ol></div>`;
 }
 
+// How many sentences a review went through and when the next ones are due;
+// `upcoming` is absent when the review log could not be read.
+function upcomingHtml(upcoming) {
+  if (!upcoming) return '';
+  const reviewed = upcoming.reviewed ? `<b>${esc(upcoming.reviewed)}</b>문장을 복습했습니다 · ` : '';
+  return `<p class="summary-next">${reviewed}다음 복습: <b>${esc(upcoming.dueText)}</b></p>`;
+}
+
 // The ring's fill and colour are set on the element by the caller (custom
 // properties), so the markup carries no inline style.
-export function summaryHtml({ unit, review, saved, total, wrong, accuracy, seconds, missed }) {
+export function summaryHtml({ unit, review, saved, total, wrong, accuracy, seconds, missed, upcoming }) {
   const reviewButton = missed.length
     ? '<button type="button" class="btn primary" data-act="review">틀린 문장 다시 풀기</button>'
     : '';
@@ -123,6 +133,7 @@ export function summaryHtml({ unit, review, saved, total, wrong, accuracy, secon
         <div><span>틀린 문제</span><b>${wrong}</b></div>
         <div><span>학습 시간</span><b>${esc(formatDuration(seconds))}</b></div>
       </div>
+      ${upcomingHtml(upcoming)}
       ${missedHtml(missed)}
       <div class="summary-actions">
         <button type="button" class="btn" data-act="library">목록으로</button>

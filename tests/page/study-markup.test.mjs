@@ -26,7 +26,7 @@ const figures = (over) => ({
 
 test('texts from the data never become markup', () => {
   const pages = [
-    frameHtml(unit, true),
+    frameHtml(unit, EVIL),
     questionHtml(item(1)),
     feedbackHtml('reveal', EVIL, { answer: EVIL, hintText: EVIL, canListen: true }),
     summaryHtml(figures({ wrong: 2, accuracy: 80, missed: [item(3), item(7)] })),
@@ -72,7 +72,7 @@ test('missed sentences keep their place in the unit and their recordings', () =>
 
 test('the summary tag tells whether the run was kept', () => {
   const cases = [
-    [{ review: true, saved: false }, '복습은 기록에 저장되지 않습니다'],
+    [{ review: true, saved: false }, '복습은 학습 기록에 저장되지 않습니다'],
     [{ review: false, saved: true }, '학습 기록에 저장됨'],
     [{ review: false, saved: false }, null],
   ];
@@ -120,4 +120,16 @@ test('the compared answer marks wrong and missing words in words a screen reader
   const miss = feedbackHtml('bad', '틀렸어요', { compared: { pieces: [{ text: 'I', kind: 'same' }], missing: true } });
   assert.match(miss, /class="fb-missing">빠진 단어가 있어요</);
   assert.doesNotMatch(feedbackHtml('ok', '정답입니다!', { answer: 'x' }), /fb-compare/);
+});
+
+test('a summary says how many were reviewed and when the next review falls', () => {
+  const cases = [
+    [undefined, null],
+    [{ reviewed: 0, dueText: '10분 후' }, '다음 복습: <b>10분 후</b>'],
+    [{ reviewed: 4, dueText: '내일' }, '<b>4</b>문장을 복습했습니다 · 다음 복습: <b>내일</b>'],
+  ];
+  for (const [upcoming, line] of cases) {
+    const found = summaryHtml(figures({ upcoming })).match(/<p class="summary-next">(.*?)<\/p>/);
+    assert.equal(found?.[1] ?? null, line, JSON.stringify(upcoming));
+  }
 });
