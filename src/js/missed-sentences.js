@@ -16,7 +16,7 @@ let stale = true;
 let latestRead = 0;
 
 function rowHtml(item) {
-  return `<li class="hard-row">
+  return `<li class="missed-row hard-row">
       <span class="hard-place"><b>${esc(item.unit)}</b> ${esc(item.no)}번</span>
       <span class="hard-ko">${esc(item.ko)}</span>
       <span class="hard-en en" lang="en">${esc(item.en)}</span>
