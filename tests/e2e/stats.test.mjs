@@ -187,7 +187,7 @@ describe('studies, the unit map and the reset', () => {
     assert.deepEqual(
       await driver.executeScript(`const body = document.querySelector('#confirm-body');
         return [body.textContent, getComputedStyle(body).whiteSpace];`),
-      ['모든 학습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.', 'pre-line'],
+      ['모든 학습 기록과 복습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.', 'pre-line'],
     );
     await app.screenshot('stats-reset-confirm');
     assert.equal(await $('#confirm-ok').getText(), '초기화');
@@ -200,7 +200,7 @@ describe('studies, the unit map and the reset', () => {
     await $('#btn-reset-history').click();
     await waitFor(() => driver.executeScript("return document.querySelector('#confirm').open"), 'asked again');
     await $('#confirm-ok').click();
-    await waitForToast(driver, 'ok', '학습 기록을 초기화했습니다. (백업 파일 저장됨)', 'the reset toast');
+    await waitForToast(driver, 'ok', '학습 기록과 복습 기록을 초기화했습니다. (백업 파일 저장됨)', 'the reset toast');
     assert.equal(await $('#view-stats .page-head p').getText(), '아직 학습 기록이 없습니다.');
     assert.equal(await $('#btn-reset-history').isEnabled(), false);
     assert.equal(await $('#view-stats .empty').getText(), '유닛을 선택해 학습을 시작해 보세요.');
@@ -258,7 +258,7 @@ test('a hand-edited history is drawn without failing and shown as stored', async
   await h.$('#btn-reset-history').click();
   await h.waitFor(() => h.driver.executeScript("return document.querySelector('#confirm').open"), 'asked');
   await h.$('#confirm-ok').click();
-  await waitForToast(h.driver, 'ok', '학습 기록을 초기화했습니다.', 'plain toast');
+  await waitForToast(h.driver, 'ok', '학습 기록과 복습 기록을 초기화했습니다.', 'plain toast');
   assert.equal(existsSync(dataFile(dataDir, 'status.json')), true);
   assert.deepEqual(readdirSync(join(dataDir, 'data')).filter((n) => n.startsWith('status.backup-')), []);
 });
