@@ -159,6 +159,8 @@ test('a unit run is logged per sentence, counted at once, and today\'s review ru
     UNITS[0].sentences.map(({ en }) => [reviewed[en].lastRating, reviewed[en].attempts, reviewed[en].misses]),
     [[3, 2, 0], [2, 2, 2], [3, 2, 1]],
   );
+  // The review went on from each sentence's stored card, not from a fresh one.
+  assert.deepEqual(UNITS[0].sentences.map(({ en }) => reviewed[en].card.reps), [2, 2, 2]);
   await showLibrary();
 });
 
