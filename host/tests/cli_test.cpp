@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "support/data_folder.h"
+#include "support/review_fixture.h"
 #include "support/zip_builder.h"
 
 extern char** environ;
@@ -80,6 +81,19 @@ TEST_F(Cli, PrintsTheResultAsOneJsonLine) {
       "wrong": 1, "durationSecs": 1.5}})"});
   EXPECT_EQ(saved.status, 0);
   EXPECT_EQ(Json::parse(saved.out)["정답률"], "50.00%");
+}
+
+TEST_F(Cli, RecordsReviewsAndAnswersTheQueue) {
+  const Json attempts = Json::array({testing::attempt_json("Unit01", 1, "하나", "One.", 0, 1)});
+  const auto recorded = run({"record_reviews", Json{{"run", testing::run_json(attempts)}}.dump()});
+  EXPECT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_EQ(recorded.out, "{\"recorded\":1}\n");
+  const auto queue = run({"get_review_queue"});
+  EXPECT_EQ(queue.status, 0) << queue.err;
+  const auto answer = Json::parse(queue.out);
+  ASSERT_EQ(answer["sentences"].size(), 1u);
+  EXPECT_EQ(answer["sentences"][0]["en"], "One.");
+  EXPECT_TRUE(answer["nextDue"].is_null());
 }
 
 TEST_F(Cli, RejectionsGoToStderrWithStatusOne) {

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 
+#include "common/local_time.h"
 #include "lib/app_info.h"
 #include "lib/commands.h"
 #include "lib/data_dir.h"
 #include "support/data_folder.h"
+#include "support/review_fixture.h"
 #include "support/zip_builder.h"
 
 namespace tovek {
@@ -45,10 +47,11 @@ TEST(CommandTable, NamesKeysAndThreads) {
     rows.push_back(std::string(spec.name) + "(" + std::string(spec.arg_key) + ")" +
                    std::to_string(static_cast<int>(spec.thread)));
   }
-  EXPECT_EQ(rows,
-            (std::vector<std::string>{"app_info()0", "prepare_data()2", "get_library()1",
-                                      "get_history()1", "save_result(result)1", "reset_history()1",
-                                      "import_data(path)2", "open_data_dir()0"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "app_info()0", "prepare_data()2", "get_library()1", "get_history()1",
+                      "save_result(result)1", "reset_history()1", "import_data(path)2",
+                      "open_data_dir()0", "record_reviews(run)1", "get_review_queue()1",
+                      "get_sentence_memory(unit)1", "get_missed_sentences()1"}));
   EXPECT_EQ(find_command("get_library"), &command_table()[2]);
   using namespace std::string_view_literals;
   for (auto name : {"get_librar"sv, "get_library "sv, "App_info"sv, ""sv, "get_library\0x"sv}) {
@@ -159,6 +162,103 @@ TEST_F(Commands, LibraryErrorsComeBackAsTheMessage) {
   const auto answer = run("get_library");
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), folder_.data_file("toc.json").string() + " 형식이 올바르지 않습니다.");
+}
+
+TEST_F(Commands, ReviewsRecordedAreQueuedRememberedAndListedAsMissed) {
+  using testing::attempt_json;
+  const std::int64_t now = now_ms();
+  const std::int64_t day = 86'400'000;
+  const Json attempts = Json::array({attempt_json("Unit01", 1, "하나", "One.", now + 3 * day, 3),
+                                     attempt_json("Unit01", 2, "둘", "Two.", now - 60'000, 1)});
+  const auto recorded = run("record_reviews", Json{{"run", testing::run_json(attempts)}});
+  ASSERT_TRUE(recorded) << recorded.error();
+  EXPECT_EQ(*recorded, Json::parse(R"({"recorded": 2})"));
+
+  const auto queue = run("get_review_queue");
+  ASSERT_TRUE(queue) << queue.error();
+  ASSERT_EQ((*queue)["sentences"].size(), 1u);
+  EXPECT_EQ((*queue)["sentences"][0]["ko"], "둘");
+  EXPECT_EQ((*queue)["endOfToday"], end_of_local_day_ms(now));
+  EXPECT_EQ((*queue)["nextDue"], now + 3 * day);
+
+  const auto memory = run("get_sentence_memory", Json{{"unit", "Unit01"}});
+  ASSERT_TRUE(memory) << memory.error();
+  EXPECT_EQ(memory->size(), 2u);
+  const auto missed = run("get_missed_sentences");
+  ASSERT_TRUE(missed) << missed.error();
+  ASSERT_EQ(missed->size(), 1u);
+  EXPECT_EQ((*missed)[0]["en"], "Two.");
+  EXPECT_FALSE(folder_.exists("data/status.json"));
+}
+
+TEST_F(Commands, MalformedReviewArgumentsAreRejectedWithTheDecodingText) {
+  // Each case changes one member of a valid attempt; null removes it.
+  struct Case {
+    const char* member;
+    const char* value;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"unit", "null", "missing field `unit`"},
+      {"no", "-1", "invalid value: integer `-1`, expected u32"},
+      {"ko", "1", "invalid type: integer `1`, expected a string"},
+      {"answeredAt", "1.5", "invalid type: floating point `1.5`, expected i64"},
+      {"answeredAt", "18446744073709551615",
+       "invalid value: integer `18446744073709551615`, expected i64"},
+      {"tries", "0", "invalid value: integer `0`, expected an integer from 1 to 3"},
+      {"tries", "4", "invalid value: integer `4`, expected an integer from 1 to 3"},
+      {"hint", "0", "invalid type: integer `0`, expected a boolean"},
+      {"typed", R"("a")", "invalid type: string \"a\", expected a sequence"},
+      {"typed", R"(["a", 2])", "invalid type: integer `2`, expected a string"},
+      {"rating", "5", "invalid value: integer `5`, expected an integer from 1 to 4"},
+      {"rating", "0", "invalid value: integer `0`, expected an integer from 1 to 4"},
+      {"card", "null", "missing field `card`"},
+      {"card", "[]", "invalid type: sequence, expected struct Card"},
+      {"card", R"({"state": 0})", "missing field `due`"},
+      {"card", R"({"due": "2026-12-16T00:00:00Z", "state": 0})",
+       "invalid type: string \"2026-12-16T00:00:00Z\", expected i64"},
+      {"card", R"({"due": 1, "state": 4})",
+       "invalid value: integer `4`, expected an integer from 0 to 3"},
+      {"card", R"({"due": 1, "state": 0, "last_review": "x"})",
+       "invalid type: string \"x\", expected i64"},
+  };
+  const auto reject = [&](const Json& args) {
+    const auto answer = run("record_reviews", args);
+    EXPECT_FALSE(answer);
+    return answer ? std::string() : answer.error();
+  };
+  const std::string prefix = "invalid args `run` for command `record_reviews`: ";
+  for (const auto& c : cases) {
+    Json attempt = testing::attempt_json("Unit01", 1, "하나", "One.", 5);
+    if (std::string_view(c.value) == "null") {
+      attempt.erase(c.member);
+    } else {
+      attempt[c.member] = Json::parse(c.value);
+    }
+    EXPECT_EQ(reject(Json{{"run", testing::run_json(Json::array({attempt}))}}), prefix + c.problem)
+        << c.member << " " << c.value;
+  }
+  const std::pair<const char*, const char*> runs[] = {
+      {"null", "command record_reviews missing required key run"},
+      {R"({"run": []})", "invalid type: sequence, expected struct ReviewRun"},
+      {R"({"run": {"attempts": []}})", "missing field `kind`"},
+      {R"({"run": {"kind": "exam", "attempts": []}})",
+       "unknown variant `exam`, expected one of `unit`, `review`, `drill`"},
+      {R"({"run": {"kind": "unit"}})", "missing field `attempts`"},
+      {R"({"run": {"kind": "unit", "attempts": [1]}})",
+       "invalid type: integer `1`, expected struct ReviewAttempt"},
+  };
+  for (const auto& [args, problem] : runs) {
+    EXPECT_EQ(reject(Json::parse(args)), prefix + problem) << args;
+  }
+  for (const char* args : {"{}", R"({"unit": 1})"}) {
+    const auto answer = run("get_sentence_memory", Json::parse(args));
+    ASSERT_FALSE(answer);
+    EXPECT_TRUE(
+        answer.error().starts_with("invalid args `unit` for command `get_sentence_memory`: "))
+        << answer.error();
+  }
+  EXPECT_FALSE(folder_.exists("data"));
 }
 
 TEST(AppInfo, VersionTitleAndDataFolderInOrder) {

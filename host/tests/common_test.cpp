@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "common/file_bytes.h"
@@ -105,6 +106,37 @@ TEST(FileBytes, CopiesByteForByteAndReportsMissingSource) {
 TEST(LocalTime, StampAndRecordTimeHaveTheirFixedShapes) {
   EXPECT_TRUE(std::regex_match(file_stamp(), std::regex(R"(\d{8}-\d{6})")));
   EXPECT_TRUE(std::regex_match(local_time_text(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+}
+
+// Days of 24, 23 and 25 hours, a midnight that never happens and one that happens twice.
+TEST(LocalTime, EndOfTheLocalDayIsTheLastMillisecondBeforeTheNextOne) {
+  struct Case {
+    const char* zone;
+    std::int64_t time;
+    std::int64_t end;
+  };
+  const Case cases[] = {
+      {"Asia/Seoul", 1797406980000, 1797433199999},         // 2026-12-16 16:43
+      {"Asia/Seoul", 1797433199999, 1797433199999},         // its last millisecond
+      {"Asia/Seoul", 1797433200000, 1797519599999},         // the next midnight
+      {"America/New_York", 1772985600000, 1773028799999},   // summer time begins
+      {"America/Sao_Paulo", 1541257200000, 1541300399999},  // the next midnight is skipped
+      {"America/Sao_Paulo", 1550325600000, 1550372399999},  // the evening repeats an hour
+      {"UTC", -500, -1},
+  };
+  const char* saved = std::getenv("TZ");
+  const std::string saved_zone = saved != nullptr ? saved : "";
+  for (const auto& c : cases) {
+    ::setenv("TZ", c.zone, 1);
+    ::tzset();
+    EXPECT_EQ(end_of_local_day_ms(c.time), c.end) << c.zone << " " << c.time;
+  }
+  if (saved != nullptr) {
+    ::setenv("TZ", saved_zone.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include "common/json_style.h"
 #include "history/history_store.h"
+#include "reviews/review_log.h"
+#include "reviews/sqlite_db.h"
 #include "support/data_folder.h"
+#include "support/review_fixture.h"
 
 namespace tovek {
 namespace {
@@ -161,6 +164,58 @@ TEST(HistoryStore, ResetWithoutRecordsMakesNoBackup) {
     EXPECT_TRUE(backup->is_null());
     EXPECT_EQ(folder.read("data/status.json"), "{}");
     EXPECT_TRUE(copies(folder, "status.backup-").empty());
+  }
+}
+
+void record_one_review(const DataFolder& folder) {
+  ASSERT_TRUE(record_reviews(folder.root(), testing::one_missed_review("Unit01", "하나", "One.")));
+}
+
+// The answer names status.json's copy when there is one, else the review log's, else null.
+TEST(HistoryStore, ResetBacksUpAndEmptiesTheReviewLogToo) {
+  struct Case {
+    bool records;
+    bool reviews;
+    const char* answer_prefix;  // nullptr: null
+  };
+  const Case cases[] = {{true, true, "status.backup-"},
+                        {false, true, "reviews.backup-"},
+                        {true, false, "status.backup-"},
+                        {false, false, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.records) + std::to_string(c.reviews));
+    DataFolder folder;
+    record_one_review(folder);
+    if (!c.reviews) {
+      // A log emptied by an earlier reset holds nothing worth a copy.
+      ASSERT_TRUE(reset_history(folder.root()));
+      for (const auto& name : copies(folder, "reviews.backup-")) fs::remove(folder.data_file(name));
+    }
+    if (c.records) {
+      ASSERT_TRUE(save_result(folder.root(), result("Unit01", 2, 1, 3)));
+    }
+
+    const auto answer = reset_history(folder.root());
+    ASSERT_TRUE(answer) << answer.error();
+    const auto review_copies = copies(folder, "reviews.backup-");
+    ASSERT_EQ(review_copies.size(), c.reviews ? 1u : 0u);
+    if (c.answer_prefix == nullptr) {
+      EXPECT_TRUE(answer->is_null());
+    } else {
+      const auto named = fs::path(answer->get<std::string>());
+      EXPECT_EQ(named.parent_path(), folder.data_file("").parent_path());
+      EXPECT_TRUE(named.filename().string().starts_with(c.answer_prefix)) << named;
+    }
+    if (c.reviews) {
+      EXPECT_TRUE(review_copies[0].ends_with(".sqlite3"));
+      Database copy(folder.data_file(review_copies[0]), SQLITE_OPEN_READONLY);
+      Statement rows(copy, "SELECT (SELECT count(*) FROM attempts), (SELECT ko FROM sentences)");
+      ASSERT_TRUE(rows.step());
+      EXPECT_EQ(rows.integer(0), 1);
+      EXPECT_EQ(rows.text(1), "하나");
+      EXPECT_EQ(missed_sentences(folder.root()), Json::array());
+      EXPECT_EQ(sentence_memory(folder.root(), "Unit01"), Json::array());
+    }
   }
 }
 

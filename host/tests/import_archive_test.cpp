@@ -12,7 +12,9 @@
 
 #include "common/json.h"
 #include "common/json_style.h"
+#include "reviews/review_log.h"
 #include "support/data_folder.h"
+#include "support/review_fixture.h"
 #include "support/zip_builder.h"
 
 namespace tovek {
@@ -150,6 +152,22 @@ TEST_F(ImportArchiveTest, HistoryFileIsNeverTouched) {
   EXPECT_EQ(summary->skipped, 1u);
   EXPECT_EQ(read_file(folder.data_file("status.json")), history);
   EXPECT_EQ(fs::last_write_time(folder.data_file("status.json")), old_time);
+}
+
+TEST_F(ImportArchiveTest, ReviewLogIsNeverTouched) {
+  ASSERT_TRUE(
+      record_reviews(folder.root(), testing::one_missed_review("Unit01", "안녕", "Hello.")));
+  const auto before = snapshot(folder.root() / "data");
+
+  const auto summary = run(archive({{.name = "data/toc.json", .data = kToc},
+                                    {.name = "data/units.json", .data = kUnits},
+                                    {.name = "data/reviews.sqlite3", .data = "not the log"}}));
+
+  ASSERT_TRUE(summary) << summary.error();
+  auto after = snapshot(folder.root() / "data");
+  EXPECT_EQ(after.erase("toc.json") + after.erase("units.json"), 2u);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(sentence_memory(folder.root(), "Unit01").value()[0]["misses"], 1);
 }
 
 TEST_F(ImportArchiveTest, NumberedCopyStandsInOnlyWhenNoPlainRecordingExists) {

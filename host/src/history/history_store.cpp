@@ -10,6 +10,7 @@
 #include "common/path_text.h"
 #include "common/write_atomic.h"
 #include "library/read_json_object.h"
+#include "reviews/review_log.h"
 
 namespace tovek {
 namespace {
@@ -98,6 +99,8 @@ std::expected<Json, std::string> save_result(const fs::path& data_dir, const New
   return record;
 }
 
+// The answer names one backup: status.json's when one was made, else the review log's, so the
+// page can say a backup exists whenever either was kept.
 std::expected<Json, std::string> reset_history(const fs::path& data_dir) {
   const auto folder_lock = DataFolderLock::acquire(data_dir);
   if (!folder_lock) return std::unexpected(folder_lock.error());
@@ -116,6 +119,10 @@ std::expected<Json, std::string> reset_history(const fs::path& data_dir) {
       backup_text = path_text(backup);
     }
   }
+  // Before status.json is emptied, so a log that cannot be backed up stops the whole reset.
+  auto reviews_backup = back_up_and_clear_review_log(data_dir);
+  if (!reviews_backup) return std::unexpected(reviews_backup.error());
+  if (backup_text.is_null() && *reviews_backup) backup_text = path_text(**reviews_backup);
   if (auto saved = save_status(data_dir, Json::object()); !saved) {
     return std::unexpected(saved.error());
   }

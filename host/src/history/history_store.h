@@ -22,7 +22,8 @@ Json get_history(const std::filesystem::path& data_dir);
 // Appends one study record and returns it.
 std::expected<Json, std::string> save_result(const std::filesystem::path& data_dir,
                                              const NewResult& result);
-// Empties the history; the backup path as text, or null when there was nothing to back up.
+// Empties the history and the review log, keeping a copy of each that held anything; the path
+// of status.json's copy as text, else the review log's, or null when nothing was kept.
 std::expected<Json, std::string> reset_history(const std::filesystem::path& data_dir);
 
 // The pieces of the store, exposed for the commands above and their tests.

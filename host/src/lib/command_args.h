@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "history/history_store.h"
+#include "reviews/review_run.h"
 
 namespace tovek {
 
@@ -15,5 +16,8 @@ namespace tovek {
 std::expected<std::filesystem::path, std::string> decode_path_arg(const Json& args,
                                                                   std::string_view command);
 std::expected<NewResult, std::string> decode_result_arg(const Json& args, std::string_view command);
+std::expected<ReviewRun, std::string> decode_run_arg(const Json& args, std::string_view command);
+// A unit id, e.g. "Unit01".
+std::expected<std::string, std::string> decode_unit_arg(const Json& args, std::string_view command);
 
 }  // namespace tovek

@@ -4,17 +4,19 @@
 #include <exception>
 
 #include "common/json_style.h"
+#include "common/local_time.h"
 #include "history/history_store.h"
 #include "import/import_archive.h"
 #include "import/prepare_data.h"
 #include "lib/app_info.h"
 #include "lib/command_args.h"
 #include "library/library.h"
+#include "reviews/review_log.h"
 
 namespace tovek {
 namespace {
 
-constexpr std::array<CommandSpec, 8> kCommands = {{
+constexpr std::array<CommandSpec, 12> kCommands = {{
     {"app_info", "", CommandThread::Window},
     {"prepare_data", "", CommandThread::Blocking},
     {"get_library", "", CommandThread::Worker},
@@ -23,6 +25,10 @@ constexpr std::array<CommandSpec, 8> kCommands = {{
     {"reset_history", "", CommandThread::Worker},
     {"import_data", "path", CommandThread::Blocking},
     {"open_data_dir", "", CommandThread::Window},
+    {"record_reviews", "run", CommandThread::Worker},
+    {"get_review_queue", "", CommandThread::Worker},
+    {"get_sentence_memory", "unit", CommandThread::Worker},
+    {"get_missed_sentences", "", CommandThread::Worker},
 }};
 
 // Import progress goes to the page as the "import-progress" event.
@@ -46,6 +52,20 @@ CommandResult save_result_command(const HostState& state, const Json& args) {
   return save_result(state.data_dir, *result);
 }
 
+CommandResult record_reviews_command(const HostState& state, const Json& args) {
+  auto run = decode_run_arg(args, "record_reviews");
+  if (!run) return std::unexpected(run.error());
+  auto recorded = record_reviews(state.data_dir, *run);
+  if (!recorded) return std::unexpected(recorded.error());
+  return Json{{"recorded", *recorded}};
+}
+
+CommandResult sentence_memory_command(const HostState& state, const Json& args) {
+  auto unit = decode_unit_arg(args, "get_sentence_memory");
+  if (!unit) return std::unexpected(unit.error());
+  return sentence_memory(state.data_dir, *unit);
+}
+
 CommandResult dispatch(const HostState& state, HostServices& services, std::string_view name,
                        const Json& args) {
   if (name == "app_info") return app_info(state);
@@ -56,6 +76,11 @@ CommandResult dispatch(const HostState& state, HostServices& services, std::stri
   if (name == "reset_history") return reset_history(state.data_dir);
   if (name == "import_data") return import_data(state, services, args);
   if (name == "open_data_dir") return open_data_dir(state, services);
+  if (name == "record_reviews") return record_reviews_command(state, args);
+  if (name == "get_review_queue")
+    return review_queue(state.data_dir, end_of_local_day_ms(now_ms()));
+  if (name == "get_sentence_memory") return sentence_memory_command(state, args);
+  if (name == "get_missed_sentences") return missed_sentences(state.data_dir);
   return std::unexpected("알 수 없는 명령입니다: " + std::string(name));
 }
 

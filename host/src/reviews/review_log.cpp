@@ -1,0 +1,206 @@
+#include "reviews/review_log.h"
+
+#include <system_error>
+
+#include "common/local_time.h"
+#include "lib/data_dir.h"
+#include "reviews/review_log_file.h"
+
+namespace tovek {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSaveFailed[] = "복습 기록을 저장하지 못했습니다: ";
+constexpr char kReadFailed[] = "복습 기록을 읽지 못했습니다: ";
+constexpr char kBackupFailed[] = "복습 기록의 백업에 실패해 초기화를 중단했습니다: ";
+
+constexpr char kInsertAttempt[] =
+    "INSERT INTO attempts (answered_at, kind, unit, no, ko, en, tries, hint, revealed, typed, "
+    "rating) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+
+// The sentence keeps its row (and counts) by unit + Korean + English; the number and recording
+// follow the latest run, the schedule the latest answer.
+constexpr char kUpsertSentence[] =
+    "INSERT INTO sentences (unit, ko, en, no, audio, card, due, state, attempts, misses, "
+    "last_rating, last_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1, ?9, ?10, ?11) "
+    "ON CONFLICT (unit, ko, en) DO UPDATE SET no = excluded.no, audio = excluded.audio, "
+    "card = excluded.card, due = excluded.due, state = excluded.state, "
+    "attempts = attempts + 1, misses = misses + excluded.misses, "
+    "last_rating = excluded.last_rating, last_at = excluded.last_at";
+
+// Every answer about sentences carries the same members, read by sentence_row.
+std::string select_sentences(const char* rest) {
+  return std::string(
+             "SELECT unit, no, ko, en, audio, due, state, card, attempts, misses, "
+             "last_rating, last_at FROM sentences ") +
+         rest;
+}
+
+// A rating of Hard or Again means the sentence was not produced cleanly.
+constexpr int kMissedBelow = 3;
+
+bool log_exists(const fs::path& data_dir) {
+  std::error_code ignored;
+  return fs::exists(review_log_path(data_dir), ignored);
+}
+
+// The card as the page sent it; null when the stored text was damaged outside this program.
+Json stored_card(const std::string& text) {
+  Json card = Json::parse(text, nullptr, false);
+  return card.is_discarded() ? Json(nullptr) : card;
+}
+
+Json sentence_row(const Statement& row) {
+  return {{"unit", row.text(0)},
+          {"no", row.integer(1)},
+          {"ko", row.text(2)},
+          {"en", row.text(3)},
+          {"audio", row.text(4)},
+          {"due", row.integer(5)},
+          {"state", row.integer(6)},
+          {"card", stored_card(row.text(7))},
+          {"attempts", row.integer(8)},
+          {"misses", row.integer(9)},
+          {"lastRating", row.integer(10)},
+          {"lastAt", row.integer(11)}};
+}
+
+Json all_rows(Statement& query) {
+  Json rows = Json::array();
+  while (query.step()) rows.push_back(sentence_row(query));
+  return rows;
+}
+
+void store_attempt(Statement& insert, Statement& upsert, const std::string& kind,
+                   const ReviewAttempt& attempt) {
+  const std::string card = attempt.card.dump();
+  insert.bind(1, attempt.answered_at)
+      .bind(2, kind)
+      .bind(3, attempt.unit)
+      .bind(4, std::int64_t{attempt.no})
+      .bind(5, attempt.ko)
+      .bind(6, attempt.en)
+      .bind(7, std::int64_t{attempt.tries})
+      .bind(8, std::int64_t{attempt.hint})
+      .bind(9, std::int64_t{attempt.revealed})
+      .bind(10, Json(attempt.typed).dump())
+      .bind(11, std::int64_t{attempt.rating})
+      .run();
+  upsert.bind(1, attempt.unit)
+      .bind(2, attempt.ko)
+      .bind(3, attempt.en)
+      .bind(4, std::int64_t{attempt.no})
+      .bind(5, attempt.audio)
+      .bind(6, card)
+      .bind(7, attempt.due)
+      .bind(8, std::int64_t{attempt.state})
+      .bind(9, std::int64_t{attempt.rating < kMissedBelow})
+      .bind(10, std::int64_t{attempt.rating})
+      .bind(11, attempt.answered_at)
+      .run();
+}
+
+// Runs `read` on the log; `empty` when there is no log yet, which is never created by a read.
+template <typename Read>
+std::expected<Json, std::string> read_log(const fs::path& data_dir, Json empty, Read read) {
+  if (!log_exists(data_dir)) return empty;
+  auto db = open_review_log(review_log_path(data_dir), false);
+  if (!db) return std::unexpected(db.error());
+  try {
+    return read(*db);
+  } catch (const SqliteError& error) {
+    return std::unexpected(kReadFailed + std::string(error.what()));
+  }
+}
+
+bool holds_anything(Database& db) {
+  Statement any(db, "SELECT EXISTS (SELECT 1 FROM attempts) OR EXISTS (SELECT 1 FROM sentences)");
+  any.step();
+  return any.integer(0) != 0;
+}
+
+fs::path backup_path(const fs::path& data_dir) {
+  return data_dir / "data" / ("reviews.backup-" + file_stamp() + ".sqlite3");
+}
+
+}  // namespace
+
+fs::path review_log_path(const fs::path& data_dir) {
+  return data_dir / "data" / "reviews.sqlite3";
+}
+
+std::expected<std::size_t, std::string> record_reviews(const fs::path& data_dir,
+                                                       const ReviewRun& run) {
+  if (run.attempts.empty()) return 0;
+  if (auto folder = create_data_subfolder(data_dir); !folder) {
+    return std::unexpected(kSaveFailed + folder.error());
+  }
+  auto db = open_review_log(review_log_path(data_dir), true);
+  if (!db) return std::unexpected(db.error());
+  try {
+    Transaction transaction(*db);
+    Statement insert(*db, kInsertAttempt);
+    Statement upsert(*db, kUpsertSentence);
+    for (const auto& attempt : run.attempts) store_attempt(insert, upsert, run.kind, attempt);
+    transaction.commit();
+  } catch (const SqliteError& error) {
+    return std::unexpected(kSaveFailed + std::string(error.what()));
+  }
+  return run.attempts.size();
+}
+
+std::expected<Json, std::string> review_queue(const fs::path& data_dir, std::int64_t end_of_day) {
+  Json answer = {{"sentences", Json::array()}, {"endOfToday", end_of_day}, {"nextDue", nullptr}};
+  return read_log(data_dir, answer, [&](Database& db) {
+    Statement due(db, select_sentences("WHERE due <= ?1 ORDER BY due, id"));
+    due.bind(1, end_of_day);
+    answer["sentences"] = all_rows(due);
+    Statement next(db, "SELECT min(due) FROM sentences WHERE due > ?1");
+    next.bind(1, end_of_day).step();
+    if (!next.is_null(0)) answer["nextDue"] = next.integer(0);
+    return answer;
+  });
+}
+
+std::expected<Json, std::string> sentence_memory(const fs::path& data_dir,
+                                                 const std::string& unit) {
+  return read_log(data_dir, Json::array(), [&](Database& db) {
+    Statement of_unit(db, select_sentences("WHERE unit = ?1 ORDER BY no, id"));
+    of_unit.bind(1, unit);
+    return all_rows(of_unit);
+  });
+}
+
+std::expected<Json, std::string> missed_sentences(const fs::path& data_dir) {
+  return read_log(data_dir, Json::array(), [&](Database& db) {
+    Statement most(db, select_sentences("WHERE misses > 0 ORDER BY misses DESC, last_at DESC "
+                                        "LIMIT ?1"));
+    most.bind(1, std::int64_t{kMissedLimit});
+    return all_rows(most);
+  });
+}
+
+std::expected<std::optional<fs::path>, std::string> back_up_and_clear_review_log(
+    const fs::path& data_dir) {
+  if (!log_exists(data_dir)) return std::nullopt;
+  auto db = open_review_log(review_log_path(data_dir), false);
+  if (!db) return std::unexpected(db.error());
+  try {
+    Transaction transaction(*db);
+    std::optional<fs::path> backup;
+    if (holds_anything(*db)) {
+      backup = backup_path(data_dir);
+      if (auto copied = copy_review_log(review_log_path(data_dir), *backup); !copied) {
+        return std::unexpected(kBackupFailed + copied.error());
+      }
+    }
+    db->exec("DELETE FROM attempts; DELETE FROM sentences;");
+    transaction.commit();
+    return backup;
+  } catch (const SqliteError& error) {
+    return std::unexpected(kSaveFailed + std::string(error.what()));
+  }
+}
+
+}  // namespace tovek

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "common/json.h"
+#include "reviews/review_run.h"
+
+namespace tovek {
+
+// The review log: every graded attempt and the scheduling state of every sentence, in SQLite
+// beside status.json. A missing file is an empty log; only recording creates it. Errors are
+// Korean messages for the user, and leave the file as it was.
+std::filesystem::path review_log_path(const std::filesystem::path& data_dir);
+
+// Stores the attempts of one run in one transaction; the number stored.
+std::expected<std::size_t, std::string> record_reviews(const std::filesystem::path& data_dir,
+                                                       const ReviewRun& run);
+
+// The sentences due by `end_of_day` (ms), earliest first, with `endOfToday` and `nextDue` (the
+// earliest due time after it, or null).
+std::expected<Json, std::string> review_queue(const std::filesystem::path& data_dir,
+                                              std::int64_t end_of_day);
+
+// The sentences of one unit that have been answered at least once.
+std::expected<Json, std::string> sentence_memory(const std::filesystem::path& data_dir,
+                                                 const std::string& unit);
+
+// The sentences missed most (at most `kMissedLimit`), most misses first, then the most recent.
+inline constexpr int kMissedLimit = 20;
+std::expected<Json, std::string> missed_sentences(const std::filesystem::path& data_dir);
+
+// Copies a log holding anything to data/reviews.backup-<stamp>.sqlite3, then empties it, in one
+// write transaction so no attempt lands between the copy and the emptying. The copy's path, or
+// none when there was nothing to keep. The caller holds the data-folder lock.
+std::expected<std::optional<std::filesystem::path>, std::string> back_up_and_clear_review_log(
+    const std::filesystem::path& data_dir);
+
+}  // namespace tovek

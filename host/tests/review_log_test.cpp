@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "lib/command_args.h"
+#include "reviews/review_log.h"
+#include "reviews/sqlite_db.h"
+#include "support/data_folder.h"
+#include "support/review_fixture.h"
+
+namespace tovek {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::attempt_json;
+using testing::DataFolder;
+
+constexpr std::int64_t kEndOfDay = 1'797'500'000'000;
+constexpr std::int64_t kHour = 3'600'000;
+
+ReviewRun run_of(const Json& attempts, const std::string& kind = "unit") {
+  auto run = decode_run_arg(Json{{"run", testing::run_json(attempts, kind)}}, "record_reviews");
+  EXPECT_TRUE(run) << run.error();
+  return run ? *run : ReviewRun{};
+}
+
+void record(const DataFolder& folder, const Json& attempts, const std::string& kind = "unit") {
+  const auto recorded = record_reviews(folder.root(), run_of(attempts, kind));
+  ASSERT_TRUE(recorded) << recorded.error();
+  EXPECT_EQ(*recorded, attempts.size());
+}
+
+// "unit/no/ko" of each sentence in an answer, in its order.
+std::vector<std::string> keys(const Json& sentences) {
+  std::vector<std::string> found;
+  for (const auto& s : sentences) {
+    found.push_back(s["unit"].get<std::string>() + "/" + std::to_string(s["no"].get<int>()) + "/" +
+                    s["ko"].get<std::string>());
+  }
+  return found;
+}
+
+std::int64_t count_rows(const DataFolder& folder, const char* table) {
+  Database db(review_log_path(folder.root()), SQLITE_OPEN_READONLY);
+  Statement count(db, std::string("SELECT count(*) FROM ") + table);
+  count.step();
+  return count.integer(0);
+}
+
+TEST(ReviewLog, QueueHoldsWhatIsDueByTheEndOfTheDayEarliestFirst) {
+  DataFolder folder;
+  record(folder, Json::array({attempt_json("Unit02", 1, "둘", "Two.", kEndOfDay - kHour),
+                              attempt_json("Unit01", 1, "하나", "One.", kEndOfDay + 2 * kHour),
+                              attempt_json("Unit01", 2, "셋", "Three.", kEndOfDay - 5 * kHour),
+                              attempt_json("Unit03", 4, "넷", "Four.", kEndOfDay),
+                              attempt_json("Unit03", 5, "다섯", "Five.", kEndOfDay + kHour)}));
+
+  const auto queue = review_queue(folder.root(), kEndOfDay);
+  ASSERT_TRUE(queue) << queue.error();
+  EXPECT_EQ(keys((*queue)["sentences"]),
+            (std::vector<std::string>{"Unit01/2/셋", "Unit02/1/둘", "Unit03/4/넷"}));
+  EXPECT_EQ((*queue)["endOfToday"], kEndOfDay);
+  EXPECT_EQ((*queue)["nextDue"], kEndOfDay + kHour);
+
+  // Every member the page reads, and the card exactly as it was sent.
+  const auto& first = (*queue)["sentences"][0];
+  const auto sent = attempt_json("Unit01", 2, "셋", "Three.", kEndOfDay - 5 * kHour);
+  EXPECT_EQ(first["en"], "Three.");
+  EXPECT_EQ(first["audio"], sent["audio"]);
+  EXPECT_EQ(first["due"], kEndOfDay - 5 * kHour);
+  EXPECT_EQ(first["card"].dump(), sent["card"].dump());
+  EXPECT_EQ(first["attempts"], 1);
+  EXPECT_EQ(first["misses"], 0);
+  EXPECT_EQ(first["lastRating"], 3);
+  EXPECT_EQ(first["lastAt"], sent["answeredAt"]);
+
+  // Nothing later than the end of the day: no next due time.
+  const auto late = review_queue(folder.root(), kEndOfDay + 3 * kHour);
+  ASSERT_TRUE(late);
+  EXPECT_EQ((*late)["sentences"].size(), 5u);
+  EXPECT_TRUE((*late)["nextDue"].is_null());
+}
+
+TEST(ReviewLog, SentenceKeepsItsRowByUnitKoreanAndEnglish) {
+  DataFolder folder;
+  record(folder, Json::array({attempt_json("Unit01", 1, "하나", "One.", 100, 1, 10),
+                              attempt_json("Unit01", 2, "둘", "Two.", 200, 3, 10)}));
+  // The unit was reordered (하나 is now number 3) and 둘's English was edited; the same
+  // sentence in another unit is another sentence.
+  record(folder,
+         Json::array({attempt_json("Unit01", 3, "하나", "One.", 300, 2, 20),
+                      attempt_json("Unit01", 2, "둘", "Two!", 400, 3, 20),
+                      attempt_json("Unit02", 1, "하나", "One.", 500, 3, 20)}),
+         "review");
+
+  const auto memory = sentence_memory(folder.root(), "Unit01");
+  ASSERT_TRUE(memory) << memory.error();
+  ASSERT_EQ(memory->size(), 3u);
+  const Json& old_two = (*memory)[0];  // ordered by number, then by first answer
+  const Json& edited = (*memory)[1];
+  const Json& one = (*memory)[2];
+  EXPECT_EQ(old_two["en"], "Two.");
+  EXPECT_EQ(edited["en"], "Two!");
+  EXPECT_EQ(edited["attempts"], 1);
+  EXPECT_EQ(one["no"], 3);
+  EXPECT_EQ(one["attempts"], 2);
+  EXPECT_EQ(one["misses"], 2);
+  EXPECT_EQ(one["lastRating"], 2);
+  EXPECT_EQ(one["lastAt"], 20);
+  EXPECT_EQ(one["due"], 300);
+  EXPECT_EQ(one["state"], 1);
+  EXPECT_EQ(one["card"]["due"], 300);
+  EXPECT_EQ(count_rows(folder, "attempts"), 5);
+  EXPECT_EQ(count_rows(folder, "sentences"), 4);
+  EXPECT_EQ(sentence_memory(folder.root(), "Unit0"), Json::array());
+}
+
+TEST(ReviewLog, MissedListsTheTwentyMissedMostThenTheMostRecent) {
+  DataFolder folder;
+  Json attempts = Json::array();
+  // Sentence i is missed i % 4 times, the last answer at time i.
+  for (int i = 1; i <= 30; ++i) {
+    for (int miss = 0; miss < i % 4; ++miss) {
+      attempts.push_back(attempt_json("Unit01", i, "문장" + std::to_string(i), "S.", 0, 1, i));
+    }
+    attempts.push_back(attempt_json("Unit01", i, "문장" + std::to_string(i), "S.", 0, 3, i));
+  }
+  record(folder, attempts, "drill");
+
+  const auto missed = missed_sentences(folder.root());
+  ASSERT_TRUE(missed) << missed.error();
+  std::vector<int> numbers;
+  for (const auto& s : *missed) numbers.push_back(s["no"]);
+  // 3 misses: 27, 23, ... 3; then 2 misses: 30, 26, ...; never a sentence without one.
+  EXPECT_EQ(numbers, (std::vector<int>{27, 23, 19, 15, 11, 7,  3,  30, 26, 22,
+                                       18, 14, 10, 6,  2,  29, 25, 21, 17, 13}));
+  EXPECT_EQ((*missed)[0]["misses"], 3);
+  EXPECT_EQ((*missed)[0]["attempts"], 4);
+  EXPECT_EQ((*missed)[0]["lastRating"], 3);
+}
+
+TEST(ReviewLog, MissingLogReadsEmptyAndIsNotCreated) {
+  DataFolder folder;
+  const auto queue = review_queue(folder.root(), kEndOfDay);
+  ASSERT_TRUE(queue);
+  EXPECT_EQ(*queue, Json::parse(R"({"sentences": [], "endOfToday": 1797500000000,
+                                    "nextDue": null})"));
+  EXPECT_EQ(sentence_memory(folder.root(), "Unit01"), Json::array());
+  EXPECT_EQ(missed_sentences(folder.root()), Json::array());
+  EXPECT_EQ(record_reviews(folder.root(), ReviewRun{"unit", {}}), 0u);
+  EXPECT_FALSE(fs::exists(folder.root() / "data"));
+}
+
+TEST(ReviewLog, EmptyFileBecomesTheCurrentLayout) {
+  DataFolder folder;
+  folder.file("data/reviews.sqlite3", "");
+  EXPECT_EQ(missed_sentences(folder.root()), Json::array());
+  record(folder, Json::array({attempt_json("Unit01", 1, "하나", "One.", 5)}));
+  Database db(review_log_path(folder.root()), SQLITE_OPEN_READONLY);
+  Statement version(db, "PRAGMA user_version");
+  version.step();
+  EXPECT_EQ(version.integer(0), 1);
+  Statement mode(db, "PRAGMA journal_mode");
+  mode.step();
+  EXPECT_EQ(mode.text(0), "wal");
+}
+
+// A newer program's log, or a file that is no log at all, is refused in Korean and left as it is.
+TEST(ReviewLog, LogItCannotUseIsRefusedAndLeftUntouched) {
+  DataFolder newer;
+  fs::create_directories(newer.root() / "data");
+  {
+    Database db(review_log_path(newer.root()), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    db.exec("CREATE TABLE future (x); PRAGMA user_version = 7;");
+  }
+  DataFolder junk;
+  junk.file("data/reviews.sqlite3", std::string(4096, 'x'));
+  const std::pair<DataFolder*, std::string> cases[] = {
+      {&newer,
+       "복습 기록을 열 수 없습니다: 더 새로운 버전의 프로그램이 만든 기록입니다 (형식 7). "
+       "프로그램을 업데이트해 주세요."},
+      {&junk, "복습 기록을 열 수 없습니다: file is not a database"},
+  };
+  for (const auto& [folder, message] : cases) {
+    const auto before = folder->read("data/reviews.sqlite3");
+    const auto recorded = record_reviews(
+        folder->root(), run_of(Json::array({attempt_json("Unit01", 1, "하나", "One.", 5)})));
+    ASSERT_FALSE(recorded);
+    EXPECT_EQ(recorded.error().substr(0, message.size()), message);
+    const auto queue = review_queue(folder->root(), kEndOfDay);
+    ASSERT_FALSE(queue);
+    EXPECT_EQ(queue.error().substr(0, message.size()), message);
+    EXPECT_EQ(folder->read("data/reviews.sqlite3"), before);
+    EXPECT_EQ(testing::listed_names(folder->root() / "data"),
+              std::vector<std::string>{"reviews.sqlite3"});
+  }
+}
+
+}  // namespace
+}  // namespace tovek
