@@ -133,6 +133,7 @@ test('a unit run is logged per sentence, counted at once, and today\'s review ru
   await (await $('.tab[data-tab="sentences"]')).click();
   await waitFor(async () => (await texts('.sentence .mastery')).every(Boolean), 'the mastery of each sentence');
   assert.deepEqual(await texts('.sentence .mastery'), ['복습할 때', '복습할 때 · 틀림 1회', '복습할 때 · 틀림 1회']);
+  await app.screenshot('review-library');
 
   // Today's review: earliest due first (Again, Hard, Good), graded like a unit run.
   await (await $('#btn-today-review')).click();
@@ -151,6 +152,7 @@ test('a unit run is logged per sentence, counted at once, and today\'s review ru
   await next();
   await waitFor(() => $('.summary-next'), 'the review summary');
   assert.match(await (await $('.summary-next')).getText(), /^3문장을 복습했습니다 · 다음 복습: .+$/);
+  await app.screenshot('review-summary');
   assert.equal(await (await $('.summary-unit .tag')).getText(), '복습은 학습 기록에 저장되지 않습니다');
   assert.equal(statusText(), saved, 'a review leaves status.json alone');
 
@@ -169,6 +171,7 @@ test('the statistics list the most missed sentences and drill them', { timeout: 
   await waitFor(() => $('#missed-sentences .hard-row'), 'the most missed list');
   assert.deepEqual(await texts('#missed-sentences .hard-ko'), ['비가 온다.', '고마워요.']);
   assert.deepEqual(await texts('#missed-sentences .hard-misses'), ['틀림 2회', '틀림 1회']);
+  await app.screenshot('review-most-missed');
 
   await (await $('#btn-drill-missed')).click();
   await waitFor(async () => (await counter()) === '1 / 2', 'the drill');

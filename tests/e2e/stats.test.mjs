@@ -102,11 +102,15 @@ describe('studies, the unit map and the reset', () => {
     ]);
     assert.deepEqual(await texts('.legend > span'), ['90% 이상', '70~89%', '70% 미만', '미학습']);
     assert.equal(await $('#view-stats .empty').getText(), '유닛을 선택해 학습을 시작해 보세요.');
+    // The most missed sentences come from the review log, read after the view is shown.
+    await h.waitFor(() => $('#missed-sentences .card'), 'the most missed sentences');
     assert.deepEqual(await texts('#view-stats .card h3'), [
       '학습 달력 · 최근 26주, 하루에 푼 문장 수',
       '유닛별 학습 지도 · 최고 정답률 기준, 누르면 해당 유닛으로 이동',
       '학습 기록 · 0건',
+      '자주 틀리는 문장 · 많이 틀린 순서로 최대 20문장',
     ]);
+    assert.match(await $('#missed-sentences .note').getText(), /^아직 틀린 문장이 없습니다/);
   });
 
   test('after two studies: newest record first, last study, figures and tile colours', async () => {
