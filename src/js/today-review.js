@@ -4,7 +4,7 @@
 
 import { $, esc, toast } from './ui.js';
 import { on } from './state.js';
-import { todayReview } from './reviews.js';
+import { refreshReviews, todayReview } from './reviews.js';
 import { nextDueText } from './review-schedule.js';
 import { startTodayReview } from './study.js';
 
@@ -45,5 +45,10 @@ export function initTodayReview() {
     if (e.target.closest('#btn-today-review')) start();
   });
   on('reviews', render);
+  // "Today" moves on at midnight while the window may stay open: the count
+  // is read again whenever the library comes back into view.
+  on('view', (name) => {
+    if (name === 'library') refreshReviews();
+  });
   render();
 }
