@@ -109,17 +109,18 @@ function missedHtml(items) {
   return `<div class="card missed"><h3>틀린 문장</h3><ol class="missed-list">${rows}</ol></div>`;
 }
 
-// How many sentences a review went through and when the next ones are due;
-// `upcoming` is absent when the review log could not be read.
-function upcomingHtml(upcoming) {
-  if (!upcoming) return '';
+// How many sentences a review went through and when the next ones are due,
+// added to the summary once the run's answers are stored; `failed` when they
+// could not be.
+export function upcomingHtml(upcoming) {
+  if (upcoming.failed) return '<p class="summary-next">복습 기록에 남기지 못해 다음 복습을 알 수 없습니다</p>';
   const reviewed = upcoming.reviewed ? `<b>${esc(upcoming.reviewed)}</b>문장을 복습했습니다 · ` : '';
   return `<p class="summary-next">${reviewed}다음 복습: <b>${esc(upcoming.dueText)}</b></p>`;
 }
 
 // The ring's fill and colour are set on the element by the caller (custom
 // properties), so the markup carries no inline style.
-export function summaryHtml({ unit, review, saved, total, wrong, accuracy, seconds, missed, upcoming }) {
+export function summaryHtml({ unit, review, saved, total, wrong, accuracy, seconds, missed }) {
   const reviewButton = missed.length
     ? '<button type="button" class="btn primary" data-act="review">틀린 문장 다시 풀기</button>'
     : '';
@@ -133,7 +134,6 @@ export function summaryHtml({ unit, review, saved, total, wrong, accuracy, secon
         <div><span>틀린 문제</span><b>${wrong}</b></div>
         <div><span>학습 시간</span><b>${esc(formatDuration(seconds))}</b></div>
       </div>
-      ${upcomingHtml(upcoming)}
       ${missedHtml(missed)}
       <div class="summary-actions">
         <button type="button" class="btn" data-act="library">목록으로</button>

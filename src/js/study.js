@@ -22,6 +22,7 @@ import {
   questionHtml,
   feedbackHtml,
   summaryHtml,
+  upcomingHtml,
   ringColour,
 } from './study-markup.js';
 
@@ -271,7 +272,6 @@ async function finish() {
   const accuracy = ((total - wrong) * 100) / total;
   const seconds = (performance.now() - current.started) / 1000;
   const saved = current.saves ? await saveRun(current, total, wrong, seconds) : false;
-  const upcoming = await upcomingReview(current);
   if (session !== current) return;
   current.wrongItems = current.items.filter((_, i) => current.wrong.has(i));
   showSummary({
@@ -283,22 +283,23 @@ async function finish() {
     accuracy,
     seconds,
     saved,
-    upcoming,
     missed: current.wrongItems,
   });
+  const upcoming = await upcomingReview(current);
+  if (session === current) $('.summary-figures', view)?.insertAdjacentHTML('afterend', upcomingHtml(upcoming));
 }
 
-// When the next review falls, read once this run's answers are stored;
-// nothing is said when the log could not be read.
+// When the next review falls, read once every answer of this run is stored
+// (a slow log never holds the summary back).
 async function upcomingReview(current) {
+  const cards = await current.cards;
+  await recordsSettled();
+  if (!cards || current.recordFailed) return { failed: true };
   try {
-    await current.cards;
-    await recordsSettled();
     await reloadReviews();
   } catch {
-    return undefined;
+    return { failed: true };
   }
-  if (current.recordFailed) return undefined;
   const due = upcomingDue(todayReview.items, todayReview.nextDue);
   return { reviewed: current.kind === 'review' ? current.items.length : 0, dueText: nextDueText(due, Date.now()) };
 }

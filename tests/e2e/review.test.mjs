@@ -4,6 +4,8 @@
 // be drilled, and the history reset clears the log too.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
@@ -12,6 +14,7 @@ import {
   holdPlayback,
   startApp,
   textsOf,
+  toastsShown,
   waitForLibraryKeepingFrames,
   waitForToast,
   waitUntil,
@@ -58,6 +61,7 @@ const statusText = () => {
   const file = join(app.dataDir, 'data', 'status.json');
   return existsSync(file) ? readFileSync(file, 'utf8') : '';
 };
+const savedRuns = () => (JSON.parse(statusText() || '{}')['학습결과'] ?? []).length;
 // The count on the library's button, whichever view is on show; 0 when the note replaces it.
 const reviewCount = () => js("return Number(document.querySelector('#btn-today-review b')?.textContent ?? 0)");
 
@@ -116,7 +120,7 @@ test('a unit run is logged per sentence, counted at once, and today\'s review ru
   await waitFor(() => $('.summary-next'), 'the next review on the summary');
   assert.match(await (await $('.summary-next')).getText(), /^다음 복습: (\d+분 후|지금)$/);
   const saved = statusText();
-  assert.equal(JSON.parse(saved)['학습결과'].length, 1, 'the unit run is saved once');
+  assert.equal(savedRuns(), 1, 'the unit run is saved once');
 
   // Good, Again, Hard: the misses count the last two.
   const memory = await memoryOf('Unit01');
@@ -181,7 +185,7 @@ test('the statistics list the most missed sentences and drill them', { timeout: 
   await answerRight('Thank you.');
   await next();
   await waitFor(() => $('.summary'), 'the drill summary');
-  assert.equal(JSON.parse(statusText())['학습결과'].length, 1, 'a drill leaves status.json alone');
+  assert.equal(savedRuns(), 1, 'a drill leaves status.json alone');
   assert.equal((await memoryOf('Unit01'))['It is raining.'].misses, 3);
   await showLibrary();
 });
@@ -203,4 +207,52 @@ test('the history reset clears the review log and every view of it', { timeout: 
 
   await (await $('.nav-item[data-view="library"]')).click();
   await waitFor(async () => (await texts('.sentence .mastery')).join() === '새 문장,새 문장,새 문장', 'every sentence is new again');
+});
+
+// Another program holding the log's write lock (readers still read): every
+// record then fails after the host's busy timeout.
+async function holdWriteLock(file) {
+  const locker = spawn('python3', ['-c', `import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute('BEGIN IMMEDIATE')
+print('locked', flush=True)
+sys.stdin.read()`, file], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const [line] = await once(locker.stdout, 'data');
+  assert.equal(String(line).trim(), 'locked');
+  return async () => {
+    locker.stdin.end();
+    await once(locker, 'exit');
+  };
+}
+
+test('records that cannot be stored are told once and never stop the study', { timeout: 180000 }, async () => {
+  const log = join(app.dataDir, 'data', 'reviews.sqlite3');
+  assert.ok(existsSync(log));
+  const before = savedRuns();
+  const release = await holdWriteLock(log);
+  try {
+    await js("document.querySelector('#unit-list').focus()");
+    await pressKey(Key.ENTER);
+    await waitFor(async () => (await counter()) === '1 / 3', 'the unit run');
+    await answerRight('I go home.');
+    await next('2 / 3');
+    await answerRight('It is raining.');
+    await next('3 / 3');
+    await answerRight('Thank you.');
+    await next();
+    // The summary is there at once; its review line waits for the three records to fail.
+    await waitUntil(
+      driver(),
+      async () => (await texts('.summary-next'))[0] === '복습 기록에 남기지 못해 다음 복습을 알 수 없습니다',
+      'the records have failed',
+      90000,
+    );
+  } finally {
+    await release();
+  }
+  const failures = (await toastsShown(driver())).filter(([, text]) => text.startsWith('복습 기록을 저장하지 못했습니다: '));
+  assert.equal(failures.length, 1, JSON.stringify(failures));
+  assert.equal(savedRuns(), before + 1, 'the run itself is saved');
+  assert.deepEqual(await memoryOf('Unit01'), {});
+  await showLibrary();
 });

@@ -5,6 +5,7 @@ import {
   questionHtml,
   feedbackHtml,
   summaryHtml,
+  upcomingHtml,
   ringColour,
 } from '../../src/js/study-markup.js';
 
@@ -124,12 +125,12 @@ test('the compared answer marks wrong and missing words in words a screen reader
 
 test('a summary says how many were reviewed and when the next review falls', () => {
   const cases = [
-    [undefined, null],
     [{ reviewed: 0, dueText: '10분 후' }, '다음 복습: <b>10분 후</b>'],
     [{ reviewed: 4, dueText: '내일' }, '<b>4</b>문장을 복습했습니다 · 다음 복습: <b>내일</b>'],
+    [{ reviewed: 1, dueText: EVIL }, '<b>1</b>문장을 복습했습니다 · 다음 복습: <b>&lt;img src=x onerror=&quot;alert(&#39;x&#39;)&quot;&gt;&amp;</b>'],
+    [{ failed: true }, '복습 기록에 남기지 못해 다음 복습을 알 수 없습니다'],
   ];
   for (const [upcoming, line] of cases) {
-    const found = summaryHtml(figures({ upcoming })).match(/<p class="summary-next">(.*?)<\/p>/);
-    assert.equal(found?.[1] ?? null, line, JSON.stringify(upcoming));
+    assert.equal(upcomingHtml(upcoming), `<p class="summary-next">${line}</p>`, JSON.stringify(upcoming));
   }
 });
