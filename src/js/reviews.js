@@ -35,6 +35,10 @@ export async function reloadReviews() {
   emit('reviews');
 }
 
+// Every sentence in the log has a due time, so a log with anything in it
+// shows either in today's review or as a later due time.
+export const reviewLogInUse = () => todayReview.items.length > 0 || todayReview.nextDue !== null;
+
 export function refreshReviews() {
   reloadReviews().catch((err) => console.error(err));
 }

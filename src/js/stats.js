@@ -7,7 +7,7 @@
 import { invoke } from "./api.js";
 import { goToUnit } from "./library.js";
 import { state, on, reloadHistory } from "./state.js";
-import { refreshReviews } from "./reviews.js";
+import { refreshReviews, reviewLogInUse } from "./reviews.js";
 import { $, confirmDialog, esc, toast } from "./ui.js";
 import { keyFigures, lastStudyText, recordRows, unitTiles } from "./stats-model.js";
 import { CALENDAR_WEEKS, localDateText, studyCalendar } from "./study-calendar.js";
@@ -41,13 +41,16 @@ const CALENDAR_LEGEND = [0, 1, 2, 3, 4];
 
 const root = () => $("#stats-main");
 
+// A log of answers from runs that were left before their end is worth a reset too.
+const canReset = () => state.history.length > 0 || reviewLogInUse();
+
 function headHtml() {
   return `
     <header class="page-head">
       <h2>학습 현황</h2>
       <p>${esc(lastStudyText(state.summary))}</p>
       <button type="button" class="btn danger" id="btn-reset-history"
-        ${state.history.length ? "" : "disabled"}>기록 초기화</button>
+        ${canReset() ? "" : "disabled"}>기록 초기화</button>
     </header>`;
 }
 
@@ -239,5 +242,9 @@ export function initStats() {
   });
   on("history", renderIfShown);
   on("library", renderIfShown);
+  on("reviews", () => {
+    const reset = $("#btn-reset-history");
+    if (reset) reset.disabled = !canReset();
+  });
   root().addEventListener("click", onClick);
 }

@@ -207,6 +207,32 @@ test('the history reset clears the review log and every view of it', { timeout: 
 
   await (await $('.nav-item[data-view="library"]')).click();
   await waitFor(async () => (await texts('.sentence .mastery')).join() === '새 문장,새 문장,새 문장', 'every sentence is new again');
+
+  // A run left before its end leaves answers in the log and none in the history: the reset
+  // is offered all the same, and its answer still tells of the backup.
+  await js("document.querySelector('#unit-list').focus()");
+  await pressKey(Key.ENTER);
+  await waitFor(async () => (await counter()) === '1 / 3', 'a unit run');
+  await answerRight('I go home.');
+  await waitFor(async () => (await reviewCount()) === 1, 'the answer is logged');
+  await next('2 / 3');
+  await pressKey(Key.ESCAPE);
+  await waitFor(() => js("return document.querySelector('#confirm').open"), 'asked to quit');
+  await (await $('#confirm-ok')).click();
+  await (await $('.nav-item[data-view="stats"]')).click();
+  await waitFor(() => $('#view-stats.active #btn-reset-history'), 'the statistics again');
+  assert.equal(await js("return document.querySelector('#view-stats .page-head p').textContent"), '아직 학습 기록이 없습니다.');
+  assert.equal(await (await $('#btn-reset-history')).isEnabled(), true);
+  await (await $('#btn-reset-history')).click();
+  await waitFor(() => js("return document.querySelector('#confirm').open"), 'asked to reset');
+  await (await $('#confirm-ok')).click();
+  const resetToasts = async () =>
+    (await toastsShown(driver())).filter(([, text]) => text === '학습 기록과 복습 기록을 초기화했습니다. (백업 파일 저장됨)');
+  await waitFor(async () => (await resetToasts()).length === 2, 'the second reset toast');
+  await waitFor(async () => !(await (await $('#btn-reset-history')).isEnabled()), 'nothing left to reset');
+  assert.equal(await reviewCount(), 0);
+  await (await $('.nav-item[data-view="library"]')).click();
+  await waitFor(() => $('#view-library.active'), 'the library');
 });
 
 // Another program holding the log's write lock (readers still read): every
