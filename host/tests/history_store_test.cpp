@@ -213,10 +213,28 @@ TEST(HistoryStore, ResetBacksUpAndEmptiesTheReviewLogToo) {
       ASSERT_TRUE(rows.step());
       EXPECT_EQ(rows.integer(0), 1);
       EXPECT_EQ(rows.text(1), "하나");
-      EXPECT_EQ(missed_sentences(folder.root()), Json::array());
-      EXPECT_EQ(sentence_memory(folder.root(), "Unit01"), Json::array());
+      EXPECT_EQ(testing::parsed(missed_sentences_text(folder.root())), Json::array());
+      EXPECT_EQ(testing::parsed(sentence_memory_text(folder.root(), "Unit01")), Json::array());
     }
   }
+}
+
+// A log the program cannot use stops the reset before anything is emptied.
+TEST(HistoryStore, ResetStopsAtAReviewLogOfANewerProgram) {
+  DataFolder folder;
+  ASSERT_TRUE(save_result(folder.root(), result("Unit01", 2, 1, 3)));
+  const auto status = folder.read("data/status.json");
+  {
+    Database db(review_log_path(folder.root()), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    db.exec("PRAGMA user_version = 9");
+  }
+  const auto log = folder.read("data/reviews.sqlite3");
+
+  const auto answer = reset_history(folder.root());
+  ASSERT_FALSE(answer);
+  EXPECT_TRUE(answer.error().starts_with("복습 기록을 열 수 없습니다: ")) << answer.error();
+  EXPECT_EQ(folder.read("data/status.json"), status);
+  EXPECT_EQ(folder.read("data/reviews.sqlite3"), log);
 }
 
 TEST(HistoryStore, WriteFailureIsReportedAndKeepsTheFile) {

@@ -167,7 +167,7 @@ TEST_F(ImportArchiveTest, ReviewLogIsNeverTouched) {
   auto after = snapshot(folder.root() / "data");
   EXPECT_EQ(after.erase("toc.json") + after.erase("units.json"), 2u);
   EXPECT_EQ(after, before);
-  EXPECT_EQ(sentence_memory(folder.root(), "Unit01").value()[0]["misses"], 1);
+  EXPECT_EQ(testing::parsed(sentence_memory_text(folder.root(), "Unit01"))[0]["misses"], 1);
 }
 
 TEST_F(ImportArchiveTest, NumberedCopyStandsInOnlyWhenNoPlainRecordingExists) {

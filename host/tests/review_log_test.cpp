@@ -12,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::attempt_json;
 using testing::DataFolder;
+using testing::parsed;
 
 constexpr std::int64_t kEndOfDay = 1'797'500'000'000;
 constexpr std::int64_t kHour = 3'600'000;
@@ -53,15 +54,14 @@ TEST(ReviewLog, QueueHoldsWhatIsDueByTheEndOfTheDayEarliestFirst) {
                               attempt_json("Unit03", 4, "넷", "Four.", kEndOfDay),
                               attempt_json("Unit03", 5, "다섯", "Five.", kEndOfDay + kHour)}));
 
-  const auto queue = review_queue(folder.root(), kEndOfDay);
-  ASSERT_TRUE(queue) << queue.error();
-  EXPECT_EQ(keys((*queue)["sentences"]),
+  const auto queue = parsed(review_queue_text(folder.root(), kEndOfDay));
+  EXPECT_EQ(keys(queue["sentences"]),
             (std::vector<std::string>{"Unit01/2/셋", "Unit02/1/둘", "Unit03/4/넷"}));
-  EXPECT_EQ((*queue)["endOfToday"], kEndOfDay);
-  EXPECT_EQ((*queue)["nextDue"], kEndOfDay + kHour);
+  EXPECT_EQ(queue["endOfToday"], kEndOfDay);
+  EXPECT_EQ(queue["nextDue"], kEndOfDay + kHour);
 
   // Every member the page reads, and the card exactly as it was sent.
-  const auto& first = (*queue)["sentences"][0];
+  const auto& first = queue["sentences"][0];
   const auto sent = attempt_json("Unit01", 2, "셋", "Three.", kEndOfDay - 5 * kHour);
   EXPECT_EQ(first["en"], "Three.");
   EXPECT_EQ(first["audio"], sent["audio"]);
@@ -73,10 +73,9 @@ TEST(ReviewLog, QueueHoldsWhatIsDueByTheEndOfTheDayEarliestFirst) {
   EXPECT_EQ(first["lastAt"], sent["answeredAt"]);
 
   // Nothing later than the end of the day: no next due time.
-  const auto late = review_queue(folder.root(), kEndOfDay + 3 * kHour);
-  ASSERT_TRUE(late);
-  EXPECT_EQ((*late)["sentences"].size(), 5u);
-  EXPECT_TRUE((*late)["nextDue"].is_null());
+  const auto late = parsed(review_queue_text(folder.root(), kEndOfDay + 3 * kHour));
+  EXPECT_EQ(late["sentences"].size(), 5u);
+  EXPECT_TRUE(late["nextDue"].is_null());
 }
 
 TEST(ReviewLog, SentenceKeepsItsRowByUnitKoreanAndEnglish) {
@@ -91,12 +90,11 @@ TEST(ReviewLog, SentenceKeepsItsRowByUnitKoreanAndEnglish) {
                       attempt_json("Unit02", 1, "하나", "One.", 500, 3, 20)}),
          "review");
 
-  const auto memory = sentence_memory(folder.root(), "Unit01");
-  ASSERT_TRUE(memory) << memory.error();
-  ASSERT_EQ(memory->size(), 3u);
-  const Json& old_two = (*memory)[0];  // ordered by number, then by first answer
-  const Json& edited = (*memory)[1];
-  const Json& one = (*memory)[2];
+  const auto memory = parsed(sentence_memory_text(folder.root(), "Unit01"));
+  ASSERT_EQ(memory.size(), 3u);
+  const Json& old_two = memory[0];  // ordered by number, then by first answer
+  const Json& edited = memory[1];
+  const Json& one = memory[2];
   EXPECT_EQ(old_two["en"], "Two.");
   EXPECT_EQ(edited["en"], "Two!");
   EXPECT_EQ(edited["attempts"], 1);
@@ -110,7 +108,22 @@ TEST(ReviewLog, SentenceKeepsItsRowByUnitKoreanAndEnglish) {
   EXPECT_EQ(one["card"]["due"], 300);
   EXPECT_EQ(count_rows(folder, "attempts"), 5);
   EXPECT_EQ(count_rows(folder, "sentences"), 4);
-  EXPECT_EQ(sentence_memory(folder.root(), "Unit0"), Json::array());
+
+  // Each attempt is kept as it was answered, in its run's kind.
+  Database db(review_log_path(folder.root()), SQLITE_OPEN_READONLY);
+  Statement last(db,
+                 "SELECT kind, no, tries, hint, revealed, typed, rating, answered_at FROM attempts "
+                 "WHERE unit = 'Unit01' AND ko = '하나' ORDER BY id DESC");
+  ASSERT_TRUE(last.step());
+  EXPECT_EQ(last.text(0), "review");
+  EXPECT_EQ(last.integer(1), 3);
+  EXPECT_EQ(last.integer(2), 2);
+  EXPECT_EQ(last.integer(3), 0);
+  EXPECT_EQ(last.integer(4), 0);
+  EXPECT_EQ(last.text(5), R"(["first answer","second answer"])");
+  EXPECT_EQ(last.integer(6), 2);
+  EXPECT_EQ(last.integer(7), 20);
+  EXPECT_EQ(parsed(sentence_memory_text(folder.root(), "Unit0")), Json::array());
 }
 
 TEST(ReviewLog, MissedListsTheTwentyMissedMostThenTheMostRecent) {
@@ -125,26 +138,24 @@ TEST(ReviewLog, MissedListsTheTwentyMissedMostThenTheMostRecent) {
   }
   record(folder, attempts, "drill");
 
-  const auto missed = missed_sentences(folder.root());
-  ASSERT_TRUE(missed) << missed.error();
+  const auto missed = parsed(missed_sentences_text(folder.root()));
   std::vector<int> numbers;
-  for (const auto& s : *missed) numbers.push_back(s["no"]);
+  for (const auto& s : missed) numbers.push_back(s["no"]);
   // 3 misses: 27, 23, ... 3; then 2 misses: 30, 26, ...; never a sentence without one.
   EXPECT_EQ(numbers, (std::vector<int>{27, 23, 19, 15, 11, 7,  3,  30, 26, 22,
                                        18, 14, 10, 6,  2,  29, 25, 21, 17, 13}));
-  EXPECT_EQ((*missed)[0]["misses"], 3);
-  EXPECT_EQ((*missed)[0]["attempts"], 4);
-  EXPECT_EQ((*missed)[0]["lastRating"], 3);
+  EXPECT_EQ(missed[0]["misses"], 3);
+  EXPECT_EQ(missed[0]["attempts"], 4);
+  EXPECT_EQ(missed[0]["lastRating"], 3);
 }
 
 TEST(ReviewLog, MissingLogReadsEmptyAndIsNotCreated) {
   DataFolder folder;
-  const auto queue = review_queue(folder.root(), kEndOfDay);
-  ASSERT_TRUE(queue);
-  EXPECT_EQ(*queue, Json::parse(R"({"sentences": [], "endOfToday": 1797500000000,
+  const auto queue = parsed(review_queue_text(folder.root(), kEndOfDay));
+  EXPECT_EQ(queue, Json::parse(R"({"sentences": [], "endOfToday": 1797500000000,
                                     "nextDue": null})"));
-  EXPECT_EQ(sentence_memory(folder.root(), "Unit01"), Json::array());
-  EXPECT_EQ(missed_sentences(folder.root()), Json::array());
+  EXPECT_EQ(parsed(sentence_memory_text(folder.root(), "Unit01")), Json::array());
+  EXPECT_EQ(parsed(missed_sentences_text(folder.root())), Json::array());
   EXPECT_EQ(record_reviews(folder.root(), ReviewRun{"unit", {}}), 0u);
   EXPECT_FALSE(fs::exists(folder.root() / "data"));
 }
@@ -152,7 +163,7 @@ TEST(ReviewLog, MissingLogReadsEmptyAndIsNotCreated) {
 TEST(ReviewLog, EmptyFileBecomesTheCurrentLayout) {
   DataFolder folder;
   folder.file("data/reviews.sqlite3", "");
-  EXPECT_EQ(missed_sentences(folder.root()), Json::array());
+  EXPECT_EQ(parsed(missed_sentences_text(folder.root())), Json::array());
   record(folder, Json::array({attempt_json("Unit01", 1, "하나", "One.", 5)}));
   Database db(review_log_path(folder.root()), SQLITE_OPEN_READONLY);
   Statement version(db, "PRAGMA user_version");
@@ -185,7 +196,7 @@ TEST(ReviewLog, LogItCannotUseIsRefusedAndLeftUntouched) {
         folder->root(), run_of(Json::array({attempt_json("Unit01", 1, "하나", "One.", 5)})));
     ASSERT_FALSE(recorded);
     EXPECT_EQ(recorded.error().substr(0, message.size()), message);
-    const auto queue = review_queue(folder->root(), kEndOfDay);
+    const auto queue = review_queue_text(folder->root(), kEndOfDay);
     ASSERT_FALSE(queue);
     EXPECT_EQ(queue.error().substr(0, message.size()), message);
     EXPECT_EQ(folder->read("data/reviews.sqlite3"), before);

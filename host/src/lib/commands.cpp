@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 
 #include "common/json_style.h"
 #include "common/local_time.h"
@@ -60,27 +61,33 @@ CommandResult record_reviews_command(const HostState& state, const Json& args) {
   return Json{{"recorded", *recorded}};
 }
 
-CommandResult sentence_memory_command(const HostState& state, const Json& args) {
-  auto unit = decode_unit_arg(args, "get_sentence_memory");
-  if (!unit) return std::unexpected(unit.error());
-  return sentence_memory(state.data_dir, *unit);
+// The read commands whose answer is built as text: large answers (the library, the review queue
+// of a long break) are never built as a document first. None for the other commands.
+std::optional<CommandText> text_answer(const HostState& state, std::string_view name,
+                                       const Json& args) {
+  if (name == "get_library") return get_library_text(state.data_dir);
+  if (name == "get_review_queue") {
+    return review_queue_text(state.data_dir, end_of_local_day_ms(now_ms()));
+  }
+  if (name == "get_sentence_memory") {
+    auto unit = decode_unit_arg(args, "get_sentence_memory");
+    if (!unit) return std::unexpected(unit.error());
+    return sentence_memory_text(state.data_dir, *unit);
+  }
+  if (name == "get_missed_sentences") return missed_sentences_text(state.data_dir);
+  return std::nullopt;
 }
 
 CommandResult dispatch(const HostState& state, HostServices& services, std::string_view name,
                        const Json& args) {
   if (name == "app_info") return app_info(state);
   if (name == "prepare_data") return prepare_data(state.data_dir, progress_events(services));
-  if (name == "get_library") return get_library(state.data_dir);
   if (name == "get_history") return get_history(state.data_dir);
   if (name == "save_result") return save_result_command(state, args);
   if (name == "reset_history") return reset_history(state.data_dir);
   if (name == "import_data") return import_data(state, services, args);
   if (name == "open_data_dir") return open_data_dir(state, services);
   if (name == "record_reviews") return record_reviews_command(state, args);
-  if (name == "get_review_queue")
-    return review_queue(state.data_dir, end_of_local_day_ms(now_ms()));
-  if (name == "get_sentence_memory") return sentence_memory_command(state, args);
-  if (name == "get_missed_sentences") return missed_sentences(state.data_dir);
   return std::unexpected("알 수 없는 명령입니다: " + std::string(name));
 }
 
@@ -111,13 +118,19 @@ const CommandSpec* find_command(std::string_view name) {
 
 CommandResult run_command(const HostState& state, HostServices& services, std::string_view name,
                           const Json& args) {
-  return guarded([&] { return dispatch(state, services, name, args); });
+  return guarded([&]() -> CommandResult {
+    if (auto text = text_answer(state, name, args)) {
+      if (!*text) return std::unexpected(text->error());
+      return Json::parse(**text);
+    }
+    return dispatch(state, services, name, args);
+  });
 }
 
 CommandText run_command_text(const HostState& state, HostServices& services, std::string_view name,
                              const Json& args) {
   return guarded([&]() -> CommandText {
-    if (name == "get_library") return get_library_text(state.data_dir);
+    if (auto text = text_answer(state, name, args)) return std::move(*text);
     auto result = dispatch(state, services, name, args);
     if (!result) return std::unexpected(result.error());
     return to_json_line(*result);

@@ -29,11 +29,13 @@ constexpr char kUpsertSentence[] =
     "attempts = attempts + 1, misses = misses + excluded.misses, "
     "last_rating = excluded.last_rating, last_at = excluded.last_at";
 
-// Every answer about sentences carries the same members, read by sentence_row.
+// Every answer about sentences carries the same members, as one JSON object per row. The card is
+// stored as JSON text (checked by the table) and goes in as JSON, not as a string.
 std::string select_sentences(const char* rest) {
   return std::string(
-             "SELECT unit, no, ko, en, audio, due, state, card, attempts, misses, "
-             "last_rating, last_at FROM sentences ") +
+             "SELECT json_object('unit', unit, 'no', no, 'ko', ko, 'en', en, 'audio', audio, "
+             "'due', due, 'state', state, 'card', json(card), 'attempts', attempts, "
+             "'misses', misses, 'lastRating', last_rating, 'lastAt', last_at) FROM sentences ") +
          rest;
 }
 
@@ -45,30 +47,21 @@ bool log_exists(const fs::path& data_dir) {
   return fs::exists(review_log_path(data_dir), ignored);
 }
 
-// The card as the page sent it; null when the stored text was damaged outside this program.
-Json stored_card(const std::string& text) {
-  Json card = Json::parse(text, nullptr, false);
-  return card.is_discarded() ? Json(nullptr) : card;
+// Appends the rows of `query` (one JSON object each) to `text` as a JSON array. Answers are
+// built in one string: a queue of thousands of sentences is megabytes, and every copy counts.
+void append_rows(Statement& query, std::string& text) {
+  text += '[';
+  const auto start = text.size();
+  while (query.step()) {
+    if (text.size() > start) text += ',';
+    text += query.view(0);
+  }
+  text += ']';
 }
 
-Json sentence_row(const Statement& row) {
-  return {{"unit", row.text(0)},
-          {"no", row.integer(1)},
-          {"ko", row.text(2)},
-          {"en", row.text(3)},
-          {"audio", row.text(4)},
-          {"due", row.integer(5)},
-          {"state", row.integer(6)},
-          {"card", stored_card(row.text(7))},
-          {"attempts", row.integer(8)},
-          {"misses", row.integer(9)},
-          {"lastRating", row.integer(10)},
-          {"lastAt", row.integer(11)}};
-}
-
-Json all_rows(Statement& query) {
-  Json rows = Json::array();
-  while (query.step()) rows.push_back(sentence_row(query));
+std::string json_rows(Statement& query) {
+  std::string rows;
+  append_rows(query, rows);
   return rows;
 }
 
@@ -103,7 +96,8 @@ void store_attempt(Statement& insert, Statement& upsert, const std::string& kind
 
 // Runs `read` on the log; `empty` when there is no log yet, which is never created by a read.
 template <typename Read>
-std::expected<Json, std::string> read_log(const fs::path& data_dir, Json empty, Read read) {
+std::expected<std::string, std::string> read_log(const fs::path& data_dir, std::string empty,
+                                                 Read read) {
   if (!log_exists(data_dir)) return empty;
   auto db = open_review_log(review_log_path(data_dir), false);
   if (!db) return std::unexpected(db.error());
@@ -112,6 +106,23 @@ std::expected<Json, std::string> read_log(const fs::path& data_dir, Json empty, 
   } catch (const SqliteError& error) {
     return std::unexpected(kReadFailed + std::string(error.what()));
   }
+}
+
+// What follows the sentences in the queue answer.
+std::string queue_answer_end(std::int64_t end_of_day, const std::string& next_due) {
+  return R"(,"endOfToday":)" + std::to_string(end_of_day) + R"(,"nextDue":)" + next_due + "}";
+}
+
+std::string queue_answer(Database& db, std::int64_t end_of_day) {
+  std::string answer = R"({"sentences":)";
+  Statement due(db, select_sentences("WHERE due <= ?1 ORDER BY due, id"));
+  due.bind(1, end_of_day);
+  append_rows(due, answer);
+  Statement next(db, "SELECT min(due) FROM sentences WHERE due > ?1");
+  next.bind(1, end_of_day).step();
+  answer +=
+      queue_answer_end(end_of_day, next.is_null(0) ? "null" : std::to_string(next.integer(0)));
+  return answer;
 }
 
 bool holds_anything(Database& db) {
@@ -150,34 +161,27 @@ std::expected<std::size_t, std::string> record_reviews(const fs::path& data_dir,
   return run.attempts.size();
 }
 
-std::expected<Json, std::string> review_queue(const fs::path& data_dir, std::int64_t end_of_day) {
-  Json answer = {{"sentences", Json::array()}, {"endOfToday", end_of_day}, {"nextDue", nullptr}};
-  return read_log(data_dir, answer, [&](Database& db) {
-    Statement due(db, select_sentences("WHERE due <= ?1 ORDER BY due, id"));
-    due.bind(1, end_of_day);
-    answer["sentences"] = all_rows(due);
-    Statement next(db, "SELECT min(due) FROM sentences WHERE due > ?1");
-    next.bind(1, end_of_day).step();
-    if (!next.is_null(0)) answer["nextDue"] = next.integer(0);
-    return answer;
-  });
+std::expected<std::string, std::string> review_queue_text(const fs::path& data_dir,
+                                                          std::int64_t end_of_day) {
+  return read_log(data_dir, R"({"sentences":[])" + queue_answer_end(end_of_day, "null"),
+                  [&](Database& db) { return queue_answer(db, end_of_day); });
 }
 
-std::expected<Json, std::string> sentence_memory(const fs::path& data_dir,
-                                                 const std::string& unit) {
-  return read_log(data_dir, Json::array(), [&](Database& db) {
+std::expected<std::string, std::string> sentence_memory_text(const fs::path& data_dir,
+                                                             const std::string& unit) {
+  return read_log(data_dir, "[]", [&](Database& db) {
     Statement of_unit(db, select_sentences("WHERE unit = ?1 ORDER BY no, id"));
     of_unit.bind(1, unit);
-    return all_rows(of_unit);
+    return json_rows(of_unit);
   });
 }
 
-std::expected<Json, std::string> missed_sentences(const fs::path& data_dir) {
-  return read_log(data_dir, Json::array(), [&](Database& db) {
+std::expected<std::string, std::string> missed_sentences_text(const fs::path& data_dir) {
+  return read_log(data_dir, "[]", [&](Database& db) {
     Statement most(db, select_sentences("WHERE misses > 0 ORDER BY misses DESC, last_at DESC "
                                         "LIMIT ?1"));
     most.bind(1, std::int64_t{kMissedLimit});
-    return all_rows(most);
+    return json_rows(most);
   });
 }
 

@@ -20,18 +20,24 @@ std::filesystem::path review_log_path(const std::filesystem::path& data_dir);
 std::expected<std::size_t, std::string> record_reviews(const std::filesystem::path& data_dir,
                                                        const ReviewRun& run);
 
-// The sentences due by `end_of_day` (ms), earliest first, with `endOfToday` and `nextDue` (the
-// earliest due time after it, or null).
-std::expected<Json, std::string> review_queue(const std::filesystem::path& data_dir,
-                                              std::int64_t end_of_day);
+// The answers below are JSON text, built by SQLite row by row: the review queue of a long break
+// holds thousands of sentences, and a document of them would cost more than the query.
+// Each sentence is {"unit", "no", "ko", "en", "audio", "due", "state", "card", "attempts",
+// "misses", "lastRating", "lastAt"}, `card` being the object the page last sent.
 
-// The sentences of one unit that have been answered at least once.
-std::expected<Json, std::string> sentence_memory(const std::filesystem::path& data_dir,
-                                                 const std::string& unit);
+// {"sentences": [those due by `end_of_day` (ms), earliest first], "endOfToday": end_of_day,
+//  "nextDue": the earliest due time after it, or null}
+std::expected<std::string, std::string> review_queue_text(const std::filesystem::path& data_dir,
+                                                          std::int64_t end_of_day);
 
-// The sentences missed most (at most `kMissedLimit`), most misses first, then the most recent.
+// [the sentences of one unit that have been answered at least once], by number.
+std::expected<std::string, std::string> sentence_memory_text(const std::filesystem::path& data_dir,
+                                                             const std::string& unit);
+
+// [the sentences missed most (at most kMissedLimit)], most misses first, then the most recent.
 inline constexpr int kMissedLimit = 20;
-std::expected<Json, std::string> missed_sentences(const std::filesystem::path& data_dir);
+std::expected<std::string, std::string> missed_sentences_text(
+    const std::filesystem::path& data_dir);
 
 // Copies a log holding anything to data/reviews.backup-<stamp>.sqlite3, then empties it, in one
 // write transaction so no attempt lands between the copy and the emptying. The copy's path, or

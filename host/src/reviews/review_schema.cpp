@@ -20,7 +20,7 @@ constexpr std::array<const char*, kReviewSchemaVersion> kSteps = {
     "  tries INTEGER NOT NULL,"
     "  hint INTEGER NOT NULL,"
     "  revealed INTEGER NOT NULL,"
-    "  typed TEXT NOT NULL,"
+    "  typed TEXT NOT NULL CHECK (json_valid(typed)),"
     "  rating INTEGER NOT NULL);"
     // One row per sentence, found by unit + Korean + English: reordering a unit keeps the row
     // (and updates `no`), editing a sentence makes a new one.
@@ -31,7 +31,7 @@ constexpr std::array<const char*, kReviewSchemaVersion> kSteps = {
     "  en TEXT NOT NULL,"
     "  no INTEGER NOT NULL,"
     "  audio TEXT NOT NULL,"
-    "  card TEXT NOT NULL,"
+    "  card TEXT NOT NULL CHECK (json_valid(card)),"
     "  due INTEGER NOT NULL,"
     "  state INTEGER NOT NULL,"
     "  attempts INTEGER NOT NULL,"

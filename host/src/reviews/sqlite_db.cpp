@@ -63,9 +63,14 @@ std::int64_t Statement::integer(int column) const {
 }
 
 std::string Statement::text(int column) const {
+  return std::string(view(column));
+}
+
+std::string_view Statement::view(int column) const {
   const auto* bytes = sqlite3_column_text(statement_.get(), column);
   const int size = sqlite3_column_bytes(statement_.get(), column);
-  return bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+  return bytes != nullptr ? std::string_view(reinterpret_cast<const char*>(bytes), size)
+                          : std::string_view();
 }
 
 bool Statement::is_null(int column) const {

@@ -1,5 +1,7 @@
 #include "support/review_fixture.h"
 
+#include <gtest/gtest.h>
+
 namespace tovek::testing {
 
 Json attempt_json(const std::string& unit, std::uint32_t no, const std::string& ko,
@@ -42,6 +44,14 @@ ReviewRun one_missed_review(const std::string& unit, const std::string& ko, cons
   attempt.due = 1;
   attempt.state = 1;
   return ReviewRun{"unit", {attempt}};
+}
+
+Json parsed(const std::expected<std::string, std::string>& answer) {
+  if (!answer) {
+    ADD_FAILURE() << answer.error();
+    return nullptr;
+  }
+  return Json::parse(*answer);
 }
 
 }  // namespace tovek::testing

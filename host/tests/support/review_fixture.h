@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <string>
 
 #include "common/json.h"
@@ -18,5 +19,8 @@ Json run_json(const Json& attempts, const std::string& kind = "unit");
 
 // A run of one missed attempt at a sentence, for tests that only need a log holding something.
 ReviewRun one_missed_review(const std::string& unit, const std::string& ko, const std::string& en);
+
+// A read of the log parsed; null and a test failure when the read failed.
+Json parsed(const std::expected<std::string, std::string>& answer);
 
 }  // namespace tovek::testing
