@@ -8,7 +8,8 @@ import { fileSrc, openUrl } from './api.js';
 import { esc, $, $$, toast, ICON_PLAY, ICON_STOP } from './ui.js';
 import { scoreClass } from './logic.js';
 import { play, stop } from './audio.js';
-import { startStudy } from './study.js';
+import { startUnitStudy } from './study.js';
+import { forgetMastery, showMastery } from './sentence-mastery.js';
 import { unitNo, visibleUnits } from './unit-search.js';
 import { WindowedRows } from './windowed-rows.js';
 
@@ -43,6 +44,7 @@ export function initLibrary() {
   on('library', onLibraryLoaded);
   on('history', onHistoryLoaded);
   on('view', onViewShown);
+  on('reviews', onReviewsChanged);
   renderList();
   renderDetail();
 }
@@ -160,6 +162,12 @@ function renderDetail() {
   els.detail.innerHTML = unit
     ? headMarkup(unit) + toolbarMarkup() + bodyMarkup(unit)
     : '<div class="empty">왼쪽 목록에서 유닛을 선택하세요.</div>';
+  showUnitMastery();
+}
+
+function showUnitMastery() {
+  const unit = selectedUnit();
+  if (unit && view.tab === 'sentences') showMastery(els.detail, unit);
 }
 
 function headMarkup(unit) {
@@ -222,7 +230,7 @@ function overviewMarkup(unit) {
 
 function sentencesMarkup(unit) {
   if (!unit.sentences.length) return '<div class="sheet missing">이 유닛에는 문장 데이터가 없습니다.</div>';
-  return `<ol class="sentences">${unit.sentences.map(sentenceMarkup).join('')}</ol>`;
+  return `<ol class="sentences" data-unit="${esc(unit.id)}">${unit.sentences.map(sentenceMarkup).join('')}</ol>`;
 }
 
 function sentenceMarkup(sentence, i) {
@@ -233,6 +241,7 @@ function sentenceMarkup(sentence, i) {
     + `<span class="num">${i + 1}</span>`
     + `<span class="ko">${esc(sentence.ko)}</span>`
     + `<span class="en" lang="en">${esc(sentence.en)}</span>`
+    + '<span class="mastery"></span>'
     + `${button}</li>`;
 }
 
@@ -298,7 +307,7 @@ function moveSelection(step) {
 
 function start() {
   const unit = selectedUnit();
-  if (unit?.sentences.length) startStudy(unit);
+  if (unit?.sentences.length) startUnitStudy(unit);
 }
 
 function applyFilter(text) {
@@ -444,6 +453,12 @@ let detailStale = false;
 function onHistoryLoaded() {
   renderList();
   if (state.view === 'library') renderDetail();
+  else detailStale = true;
+}
+
+function onReviewsChanged() {
+  forgetMastery();
+  if (state.view === 'library') showUnitMastery();
   else detailStale = true;
 }
 

@@ -8,6 +8,9 @@ import { $, $$, toast } from "./ui.js";
 import { initLibrary } from "./library.js";
 import { initStudy } from "./study.js";
 import { initStats } from "./stats.js";
+import { initReviews } from "./reviews.js";
+import { initTodayReview } from "./today-review.js";
+import { initMissedSentences } from "./missed-sentences.js";
 import { initData, describeImport } from "./data.js";
 
 const LOADING = "불러오는 중…";
@@ -79,6 +82,9 @@ export async function boot() {
   initLibrary();
   initStudy();
   initStats();
+  initReviews();
+  initTodayReview();
+  initMissedSentences();
   initData();
   wireNavigation();
   installGuards();

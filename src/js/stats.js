@@ -7,6 +7,7 @@
 import { invoke } from "./api.js";
 import { goToUnit } from "./library.js";
 import { state, on, reloadHistory } from "./state.js";
+import { refreshReviews, reviewLogInUse } from "./reviews.js";
 import { $, confirmDialog, esc, toast } from "./ui.js";
 import { keyFigures, lastStudyText, recordRow, tableRecords, unitTile } from "./stats-model.js";
 import { CALENDAR_WEEKS, localDateText, studyCalendar } from "./study-calendar.js";
@@ -39,7 +40,10 @@ const ROW_HEIGHT_GUESS = 38;
 
 const CALENDAR_LEGEND = [0, 1, 2, 3, 4];
 
-const root = () => $("#view-stats");
+const root = () => $("#stats-main");
+
+// A log of answers from runs that were left before their end is worth a reset too.
+const canReset = () => state.history.length > 0 || reviewLogInUse();
 
 function headHtml() {
   return `
@@ -47,7 +51,7 @@ function headHtml() {
       <h2>학습 현황</h2>
       <p>${esc(lastStudyText(state.summary))}</p>
       <button type="button" class="btn danger" id="btn-reset-history"
-        ${state.history.length ? "" : "disabled"}>기록 초기화</button>
+        ${canReset() ? "" : "disabled"}>기록 초기화</button>
     </header>`;
 }
 
@@ -205,7 +209,7 @@ function render() {
 async function resetHistory(button) {
   const confirmed = await confirmDialog(
     "학습 기록을 초기화할까요?",
-    "모든 학습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.",
+    "모든 학습 기록과 복습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.",
     "초기화",
     true,
   );
@@ -216,10 +220,9 @@ async function resetHistory(button) {
   try {
     const backup = await invoke("reset_history");
     await reloadHistory();
-    toast(
-      backup ? "학습 기록을 초기화했습니다. (백업 파일 저장됨)" : "학습 기록을 초기화했습니다.",
-      "ok",
-    );
+    refreshReviews();
+    const done = "학습 기록과 복습 기록을 초기화했습니다.";
+    toast(backup ? `${done} (백업 파일 저장됨)` : done, "ok");
   } catch (err) {
     button.disabled = false;
     toast(`초기화하지 못했습니다: ${err?.message ?? err}`, "bad");
@@ -246,7 +249,7 @@ let pending = null;
 function drawAhead() {
   pending = null;
   if (state.view === VIEW) return;
-  const view = root();
+  const view = $("#view-stats");
   view.classList.add("drawn-ahead");
   render();
   view.classList.remove("drawn-ahead");
@@ -263,5 +266,9 @@ export function initStats() {
   });
   on("history", onFiguresChanged);
   on("library", onFiguresChanged);
+  on("reviews", () => {
+    const reset = $("#btn-reset-history");
+    if (reset) reset.disabled = !canReset();
+  });
   root().addEventListener("click", onClick);
 }

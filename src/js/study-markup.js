@@ -12,12 +12,14 @@ const listenButton = (act, title, enabled, extra = '') =>
     enabled ? '' : ' disabled'
   }>${ICON_PLAY}</button>`;
 
-export function frameHtml(unit, review) {
-  const tag = review ? ' <span class="tag">틀린 문장 복습</span>' : '';
+// `heading` names what is studied: a unit, or a list such as today's review
+// (an id and a title either way); `tag` marks a run over part of it.
+export function frameHtml(heading, tag = '') {
+  const tagHtml = tag ? ` <span class="tag">${esc(tag)}</span>` : '';
   return `
     <div class="study-top">
       <button type="button" class="btn ghost sm" data-act="quit">← 그만하기</button>
-      <div class="study-title"><b>${esc(unit.id)}</b> · ${esc(unit.title)}${tag}</div>
+      <div class="study-title"><b>${esc(heading.id)}</b> · ${esc(heading.title)}${tagHtml}</div>
       <div class="study-count"></div>
     </div>
     <div class="study-progress"><div class="study-progress-fill"></div></div>
@@ -87,7 +89,7 @@ const RING_COLOURS = { good: 'var(--ok)', mid: 'var(--warn)', low: 'var(--bad)' 
 export const ringColour = (accuracy) => RING_COLOURS[scoreClass(accuracy)];
 
 function summaryTag({ review, saved }) {
-  if (review) return ' <span class="tag">복습은 기록에 저장되지 않습니다</span>';
+  if (review) return ' <span class="tag">복습은 학습 기록에 저장되지 않습니다</span>';
   if (saved) return ' <span class="tag ok">학습 기록에 저장됨</span>';
   return '';
 }
@@ -105,6 +107,15 @@ function missedHtml(items) {
     )
     .join('');
   return `<div class="card missed"><h3>틀린 문장</h3><ol class="missed-list">${rows}</ol></div>`;
+}
+
+// How many sentences a review went through and when the next ones are due,
+// added to the summary once the run's answers are stored; `failed` when they
+// could not be.
+export function upcomingHtml(upcoming) {
+  if (upcoming.failed) return '<p class="summary-next">복습 기록에 남기지 못해 다음 복습을 알 수 없습니다</p>';
+  const reviewed = upcoming.reviewed ? `<b>${esc(upcoming.reviewed)}</b>문장을 복습했습니다 · ` : '';
+  return `<p class="summary-next">${reviewed}다음 복습: <b>${esc(upcoming.dueText)}</b></p>`;
 }
 
 // The ring's fill and colour are set on the element by the caller (custom

@@ -2,8 +2,10 @@
 // tries per sentence with the wrong words marked and a first-letter hint
 // after the second miss, the model sentence and its recording after a
 // correct answer or the third miss (compared with the last answer), then a
-// summary. A full run is saved as one study record; a review of missed
-// sentences never is.
+// summary. The same screen runs a unit, today's review across units, a
+// drill of chosen sentences and the replay of a run's missed sentences.
+// Only a full unit run is saved as a study record; every finished sentence
+// of every run goes to the review log with its next review.
 
 import { state, showView, reloadHistory } from './state.js';
 import { invoke, fileSrc } from './api.js';
@@ -11,6 +13,8 @@ import { $, $$, toast, confirmDialog } from './ui.js';
 import { isCorrect, hint } from './logic.js';
 import { compareAnswer, markTyped } from './answer-diff.js';
 import { play, stop } from './audio.js';
+import { attemptOf, nextDueText, sentenceKey, upcomingDue } from './review-schedule.js';
+import { recordAttempt, recordsSettled, reloadReviews, sentenceMemory, todayReview } from './reviews.js';
 import {
   MAX_ATTEMPTS,
   frameHtml,
@@ -18,6 +22,7 @@ import {
   questionHtml,
   feedbackHtml,
   summaryHtml,
+  upcomingHtml,
   ringColour,
 } from './study-markup.js';
 
@@ -37,24 +42,103 @@ let composing = false;
 const field = () => $('.answer', view);
 const currentItem = () => session.items[session.index];
 const recordingOf = (item) => fileSrc(item?.audio || '');
+const keyOf = (item) => sentenceKey(item.unit, item.ko, item.en);
 
-export function startStudy(unit, items) {
+const REVIEW_HEADING = '오늘의 복습';
+const REPLAY_TAG = '틀린 문장 복습';
+
+// The cards a run starts from, by sentence: a unit run asks the log for its
+// unit, the other runs bring theirs with their items. null means the log
+// could not be read; the run then records nothing rather than overwrite
+// what the learner built up with a fresh card.
+async function unitCards(unit) {
+  try {
+    const rows = await sentenceMemory(unit.id);
+    return new Map(rows.map((row) => [sentenceKey(unit.id, row.ko, row.en), row.card]));
+  } catch (err) {
+    toast(`복습 기록을 읽지 못해 이번 학습은 복습 기록에 남기지 않습니다: ${err?.message ?? err}`, 'bad');
+    return null;
+  }
+}
+
+const itemCards = (items) => new Map(items.filter((item) => item.card).map((item) => [keyOf(item), item.card]));
+
+// run: kind ("unit", "review" or "drill", as the log names them), heading
+// (id and title), items, cards (a promise of the map above), saves (a full
+// unit run, kept in the study history) and tag (marks a replay).
+function begin(run) {
   stop();
-  const review = items !== undefined && items !== null;
   session = {
-    unit,
-    items: review ? items : unit.sentences.map((sentence, i) => ({ ...sentence, no: i + 1 })),
-    review,
+    ...run,
     index: 0,
     attempts: 0,
+    typed: [],
     wrong: new Set(),
     phase: 'ask',
     started: performance.now(),
     wrongItems: [],
+    recordFailed: false,
   };
   showView('study');
-  view.innerHTML = frameHtml(unit, review);
+  view.innerHTML = frameHtml(run.heading, run.tag);
   showQuestion();
+}
+
+export function startUnitStudy(unit) {
+  const items = unit.sentences.map((sentence, i) => ({ ...sentence, unit: unit.id, no: i + 1 }));
+  begin({ kind: 'unit', heading: unit, items, cards: unitCards(unit), saves: true, tag: '' });
+}
+
+// Today's review is read again first, so that it holds every sentence
+// answered until now with the card it was left with.
+export async function startTodayReview() {
+  await reloadReviews();
+  const items = todayReview.items;
+  if (!items.length) return false;
+  const heading = { id: REVIEW_HEADING, title: `${items.length}문장` };
+  begin({ kind: 'review', heading, items, cards: Promise.resolve(itemCards(items)), saves: false, tag: '' });
+  return true;
+}
+
+export function startDrill(title, items) {
+  const heading = { id: title, title: `${items.length}문장` };
+  begin({ kind: 'drill', heading, items, cards: Promise.resolve(itemCards(items)), saves: false, tag: '' });
+}
+
+// What a run was started with, to start it again: "처음부터 다시" repeats
+// it (a unit run is saved again), and the replay of the missed sentences is
+// a drill of them. Both go on from the cards this run left.
+const runOf = ({ kind, heading, items, cards, saves, tag }) => ({ kind, heading, items, cards, saves, tag });
+
+const restart = (current) => begin(runOf(current));
+
+function replayMissed(current) {
+  begin({ ...runOf(current), kind: 'drill', items: current.wrongItems, saves: false, tag: REPLAY_TAG });
+}
+
+function recordFailed(current, err) {
+  if (current.recordFailed) return;
+  current.recordFailed = true;
+  toast(`복습 기록을 저장하지 못했습니다: ${err?.message ?? err}`, 'bad');
+}
+
+// One finished sentence into the review log. The card it leaves replaces
+// the run's, so a sentence met again in this run (or its replay) goes on
+// from it. A failure is told once per run and never stops the study.
+function recordFinished(current, item, outcome) {
+  const now = Date.now();
+  current.cards = current.cards.then((cards) => {
+    if (!cards) return cards;
+    try {
+      const { attempt, card } = attemptOf(item, outcome, cards.get(keyOf(item)) ?? null, now);
+      cards.set(keyOf(item), card);
+      recordAttempt(current.kind, attempt).catch((err) => recordFailed(current, err));
+    } catch (err) {
+      // A card the scheduler cannot read.
+      recordFailed(current, err);
+    }
+    return cards;
+  });
 }
 
 function updateProgress() {
@@ -100,6 +184,7 @@ function submit() {
     shake(input);
     return;
   }
+  session.typed.push(input.value);
   const item = currentItem();
   if (isCorrect(input.value, item.en, item.accepted)) answeredRight(input);
   else answeredWrong(input);
@@ -107,6 +192,8 @@ function submit() {
 
 function answeredRight(input) {
   const item = currentItem();
+  const tries = session.attempts + 1;
+  recordFinished(session, item, { tries, hint: tries > 2, revealed: false, typed: session.typed });
   session.phase = 'correct';
   lockAnswer(input);
   input.classList.remove('wrong');
@@ -132,6 +219,7 @@ function answeredWrong(input) {
   $$('.attempts .dot', view).forEach((dot, i) => dot.classList.toggle('used', i < session.attempts));
   input.classList.add('wrong');
   if (session.attempts >= MAX_ATTEMPTS) {
+    recordFinished(session, item, { tries: MAX_ATTEMPTS, hint: true, revealed: true, typed: session.typed });
     session.phase = 'reveal';
     lockAnswer(input);
     showFeedback('reveal', '정답을 확인하고 따라 읽어 보세요', {
@@ -156,6 +244,7 @@ function nextQuestion() {
   stop();
   session.index += 1;
   session.attempts = 0;
+  session.typed = [];
   session.phase = 'ask';
   if (session.index >= session.items.length) finish();
   else showQuestion();
@@ -163,7 +252,7 @@ function nextQuestion() {
 
 async function saveRun(current, total, wrong, seconds) {
   try {
-    await invoke('save_result', { result: { unit: current.unit.id, total, wrong, durationSecs: seconds } });
+    await invoke('save_result', { result: { unit: current.heading.id, total, wrong, durationSecs: seconds } });
     reloadHistory().catch((err) => toast(`학습 기록을 불러오지 못했습니다: ${err?.message ?? err}`, 'bad'));
     return true;
   } catch (err) {
@@ -182,10 +271,37 @@ async function finish() {
   // 89.99…), which matters at the colour thresholds.
   const accuracy = ((total - wrong) * 100) / total;
   const seconds = (performance.now() - current.started) / 1000;
-  const saved = current.review ? false : await saveRun(current, total, wrong, seconds);
+  const saved = current.saves ? await saveRun(current, total, wrong, seconds) : false;
   if (session !== current) return;
   current.wrongItems = current.items.filter((_, i) => current.wrong.has(i));
-  showSummary({ ...current, total, wrong, accuracy, seconds, saved, missed: current.wrongItems });
+  showSummary({
+    ...current,
+    unit: current.heading,
+    review: !current.saves,
+    total,
+    wrong,
+    accuracy,
+    seconds,
+    saved,
+    missed: current.wrongItems,
+  });
+  const upcoming = await upcomingReview(current);
+  if (session === current) $('.summary-figures', view)?.insertAdjacentHTML('afterend', upcomingHtml(upcoming));
+}
+
+// When the next review falls, read once every answer of this run is stored
+// (a slow log never holds the summary back).
+async function upcomingReview(current) {
+  const cards = await current.cards;
+  await recordsSettled();
+  if (!cards || current.recordFailed) return { failed: true };
+  try {
+    await reloadReviews();
+  } catch {
+    return { failed: true };
+  }
+  const due = upcomingDue(todayReview.items, todayReview.nextDue);
+  return { reviewed: current.kind === 'review' ? current.items.length : 0, dueText: nextDueText(due, Date.now()) };
 }
 
 function showSummary(figures) {
@@ -227,8 +343,8 @@ const ACTIONS = {
   submit,
   listen,
   'play-wrong': listen,
-  again: () => startStudy(session.unit, session.review ? session.items : null),
-  review: () => startStudy(session.unit, session.wrongItems),
+  again: () => restart(session),
+  review: () => replayMissed(session),
 };
 
 function onClick(e) {

@@ -184,10 +184,19 @@ describe('axe-core finds nothing in any view', () => {
     await waitFor(() => shown('#view-library.active'), 'back in the library');
   });
 
+  test('the library with today\'s review and the mastery of each sentence', async () => {
+    const { $, driver, waitFor, shown } = h;
+    await waitFor(() => shown('#btn-today-review'), 'the review button after the study');
+    await $('.tab[data-tab="sentences"]').click();
+    await waitFor(() => shown('#detail .sentence .mastery.due'), 'the mastery of the studied sentences');
+    await assertAccessible(driver, 'library with today\'s review');
+  });
+
   test('the statistics with records and with the reset dialog open', async () => {
     const { $, driver, waitFor, shown } = h;
     await $('.nav-item[data-view="stats"]').click();
     await waitFor(() => shown('#view-stats.active .tile.good'), 'the statistics with records');
+    await waitFor(() => shown('#missed-sentences .hard-row'), 'the most missed sentences');
     await app.screenshot('a11y-stats');
     await assertAccessible(driver, 'statistics');
 

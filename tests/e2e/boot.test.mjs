@@ -248,7 +248,8 @@ test('the library looks finished at 1280 x 800 and switches to the narrow layout
   await driver.findElement(By.css('[data-tab="sentences"]')).click();
 
   await resize(1280);
-  assert.deepEqual(await layout(), { width: 1280, pane: '360px', columns: 4 });
+  // Number, Korean, English, mastery and the play button side by side.
+  assert.deepEqual(await layout(), { width: 1280, pane: '360px', columns: 5 });
   await app.screenshot('boot-library-sentences-1280');
   await driver.findElement(By.css('[data-tab="overview"]')).click();
   await app.screenshot('boot-library-1280');
@@ -259,5 +260,5 @@ test('the library looks finished at 1280 x 800 and switches to the narrow layout
   await app.screenshot('boot-library-sentences-narrow');
 
   await resize(1151);
-  assert.deepEqual(await layout(), { width: 1151, pane: '360px', columns: 4 });
+  assert.deepEqual(await layout(), { width: 1151, pane: '360px', columns: 5 });
 });

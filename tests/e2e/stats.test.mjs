@@ -102,11 +102,15 @@ describe('studies, the unit map and the reset', () => {
     ]);
     assert.deepEqual(await texts('.legend > span'), ['90% 이상', '70~89%', '70% 미만', '미학습']);
     assert.equal(await $('#view-stats .empty').getText(), '유닛을 선택해 학습을 시작해 보세요.');
+    // The most missed sentences come from the review log, read after the view is shown.
+    await h.waitFor(() => $('#missed-sentences .card'), 'the most missed sentences');
     assert.deepEqual(await texts('#view-stats .card h3'), [
       '학습 달력 · 최근 26주, 하루에 푼 문장 수',
       '유닛별 학습 지도 · 최고 정답률 기준, 누르면 해당 유닛으로 이동',
       '학습 기록 · 0건',
+      '자주 틀리는 문장 · 많이 틀린 순서로 최대 20문장',
     ]);
+    assert.match(await $('#missed-sentences .note').getText(), /^아직 틀린 문장이 없습니다/);
   });
 
   test('after two studies: newest record first, last study, figures and tile colours', async () => {
@@ -187,7 +191,7 @@ describe('studies, the unit map and the reset', () => {
     assert.deepEqual(
       await driver.executeScript(`const body = document.querySelector('#confirm-body');
         return [body.textContent, getComputedStyle(body).whiteSpace];`),
-      ['모든 학습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.', 'pre-line'],
+      ['모든 학습 기록과 복습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.', 'pre-line'],
     );
     await app.screenshot('stats-reset-confirm');
     assert.equal(await $('#confirm-ok').getText(), '초기화');
@@ -200,7 +204,7 @@ describe('studies, the unit map and the reset', () => {
     await $('#btn-reset-history').click();
     await waitFor(() => driver.executeScript("return document.querySelector('#confirm').open"), 'asked again');
     await $('#confirm-ok').click();
-    await waitForToast(driver, 'ok', '학습 기록을 초기화했습니다. (백업 파일 저장됨)', 'the reset toast');
+    await waitForToast(driver, 'ok', '학습 기록과 복습 기록을 초기화했습니다. (백업 파일 저장됨)', 'the reset toast');
     assert.equal(await $('#view-stats .page-head p').getText(), '아직 학습 기록이 없습니다.');
     assert.equal(await $('#btn-reset-history').isEnabled(), false);
     assert.equal(await $('#view-stats .empty').getText(), '유닛을 선택해 학습을 시작해 보세요.');
@@ -258,7 +262,7 @@ test('a hand-edited history is drawn without failing and shown as stored', async
   await h.$('#btn-reset-history').click();
   await h.waitFor(() => h.driver.executeScript("return document.querySelector('#confirm').open"), 'asked');
   await h.$('#confirm-ok').click();
-  await waitForToast(h.driver, 'ok', '학습 기록을 초기화했습니다.', 'plain toast');
+  await waitForToast(h.driver, 'ok', '학습 기록과 복습 기록을 초기화했습니다.', 'plain toast');
   assert.equal(existsSync(dataFile(dataDir, 'status.json')), true);
   assert.deepEqual(readdirSync(join(dataDir, 'data')).filter((n) => n.startsWith('status.backup-')), []);
 });

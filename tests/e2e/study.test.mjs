@@ -205,7 +205,7 @@ test('a full run: misses, hint, reveal, automatic advance, summary and one saved
   await pressKey(Key.ENTER);
   await waitFor(() => $('.summary'), 'review summary');
   assert.equal(await text('.summary-head'), '완벽해요!');
-  assert.equal(await text('.summary-unit .tag'), '복습은 기록에 저장되지 않습니다');
+  assert.equal(await text('.summary-unit .tag'), '복습은 학습 기록에 저장되지 않습니다');
   assert.equal((await driver().findElements(By.css('.missed, [data-act="review"]'))).length, 0);
   assert.equal(await driver().executeScript('return document.activeElement.dataset.act'), 'library');
 

@@ -5,6 +5,7 @@ import {
   questionHtml,
   feedbackHtml,
   summaryHtml,
+  upcomingHtml,
   ringColour,
 } from '../../src/js/study-markup.js';
 
@@ -26,7 +27,7 @@ const figures = (over) => ({
 
 test('texts from the data never become markup', () => {
   const pages = [
-    frameHtml(unit, true),
+    frameHtml(unit, EVIL),
     questionHtml(item(1)),
     feedbackHtml('reveal', EVIL, { answer: EVIL, hintText: EVIL, canListen: true }),
     summaryHtml(figures({ wrong: 2, accuracy: 80, missed: [item(3), item(7)] })),
@@ -72,7 +73,7 @@ test('missed sentences keep their place in the unit and their recordings', () =>
 
 test('the summary tag tells whether the run was kept', () => {
   const cases = [
-    [{ review: true, saved: false }, '복습은 기록에 저장되지 않습니다'],
+    [{ review: true, saved: false }, '복습은 학습 기록에 저장되지 않습니다'],
     [{ review: false, saved: true }, '학습 기록에 저장됨'],
     [{ review: false, saved: false }, null],
   ];
@@ -120,4 +121,16 @@ test('the compared answer marks wrong and missing words in words a screen reader
   const miss = feedbackHtml('bad', '틀렸어요', { compared: { pieces: [{ text: 'I', kind: 'same' }], missing: true } });
   assert.match(miss, /class="fb-missing">빠진 단어가 있어요</);
   assert.doesNotMatch(feedbackHtml('ok', '정답입니다!', { answer: 'x' }), /fb-compare/);
+});
+
+test('a summary says how many were reviewed and when the next review falls', () => {
+  const cases = [
+    [{ reviewed: 0, dueText: '10분 후' }, '다음 복습: <b>10분 후</b>'],
+    [{ reviewed: 4, dueText: '내일' }, '<b>4</b>문장을 복습했습니다 · 다음 복습: <b>내일</b>'],
+    [{ reviewed: 1, dueText: EVIL }, '<b>1</b>문장을 복습했습니다 · 다음 복습: <b>&lt;img src=x onerror=&quot;alert(&#39;x&#39;)&quot;&gt;&amp;</b>'],
+    [{ failed: true }, '복습 기록에 남기지 못해 다음 복습을 알 수 없습니다'],
+  ];
+  for (const [upcoming, line] of cases) {
+    assert.equal(upcomingHtml(upcoming), `<p class="summary-next">${line}</p>`, JSON.stringify(upcoming));
+  }
 });
