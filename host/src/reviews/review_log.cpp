@@ -30,12 +30,15 @@ constexpr char kUpsertSentence[] =
     "last_rating = excluded.last_rating, last_at = excluded.last_at";
 
 // Every answer about sentences carries the same members, as one JSON object per row. The card is
-// stored as JSON text (checked by the table) and goes in as JSON, not as a string.
+// stored as JSON text (checked by the table when it is written) and is spliced in as it is, in
+// place of the object's closing brace: parsing it again for every row took most of the time of
+// a long review queue.
 std::string select_sentences(const char* rest) {
   return std::string(
-             "SELECT json_object('unit', unit, 'no', no, 'ko', ko, 'en', en, 'audio', audio, "
-             "'due', due, 'state', state, 'card', json(card), 'attempts', attempts, "
-             "'misses', misses, 'lastRating', last_rating, 'lastAt', last_at) FROM sentences ") +
+             "SELECT rtrim(json_object('unit', unit, 'no', no, 'ko', ko, 'en', en, "
+             "'audio', audio, 'due', due, 'state', state, 'attempts', attempts, "
+             "'misses', misses, 'lastRating', last_rating, 'lastAt', last_at), '}') "
+             "|| ',\"card\":' || card || '}' FROM sentences ") +
          rest;
 }
 
