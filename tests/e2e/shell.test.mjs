@@ -424,26 +424,22 @@ test('a data folder that cannot be created stops the start with the fatal messag
   assert.equal(existsSync(path.join(root, 'xdg-config/kr.tovek.English/window.json')), false);
 });
 
-async function fatalDialog(pid) {
+// The first visible window of the process whose title matches `name`, or null.
+async function visibleWindow(pid, name) {
   try {
-    const { stdout } = await run('xdotool', [
-      'search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Tovek English$',
-    ]);
+    const { stdout } = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', name]);
     return stdout.split('\n').filter(Boolean)[0] ?? null;
   } catch {
     return null;
   }
 }
 
-async function dialogWindow(pid) {
-  try {
-    const { stdout } = await run('xdotool', [
-      'search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '학습 데이터 ZIP 파일 선택',
-    ]);
-    return stdout.split('\n').filter(Boolean)[0] ?? null;
-  } catch {
-    return null;
-  }
+function fatalDialog(pid) {
+  return visibleWindow(pid, '^Tovek English$');
+}
+
+function dialogWindow(pid) {
+  return visibleWindow(pid, '학습 데이터 ZIP 파일 선택');
 }
 
 // Focuses the dialog, sends `typed` keys, then presses `closingKey` until the dialog is gone:

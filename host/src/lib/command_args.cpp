@@ -79,7 +79,7 @@ std::expected<double, std::string> as_f64(const Json& value) {
   return value.get<double>();
 }
 
-// A member of the NewResult object, read with `read`; "missing field" when it is absent.
+// A member of an argument object, read with `read`; "missing field" when it is absent.
 template <typename Read>
 auto field(const Json& object, const char* name, Read read) -> decltype(read(object)) {
   const auto it = object.find(name);
@@ -87,17 +87,29 @@ auto field(const Json& object, const char* name, Read read) -> decltype(read(obj
   return read(*it);
 }
 
+// Reads member `name` of `object` with `read` into `target`; false with `error` set on failure.
+template <typename Read, typename Target>
+bool read_member(const Json& object, const char* name, Read read, Target& target,
+                 std::string& error) {
+  auto value = field(object, name, read);
+  if (!value) {
+    error = value.error();
+    return false;
+  }
+  target = std::move(*value);
+  return true;
+}
+
 std::expected<NewResult, std::string> as_new_result(const Json& value) {
   if (!value.is_object()) return std::unexpected(invalid_type(value, "struct NewResult"));
-  auto unit = field(value, "unit", as_string);
-  if (!unit) return std::unexpected(unit.error());
-  auto total = field(value, "total", as_u32);
-  if (!total) return std::unexpected(total.error());
-  auto wrong = field(value, "wrong", as_u32);
-  if (!wrong) return std::unexpected(wrong.error());
-  auto duration = field(value, "durationSecs", as_f64);
-  if (!duration) return std::unexpected(duration.error());
-  return NewResult{std::move(*unit), *total, *wrong, *duration};
+  NewResult result;
+  std::string error;
+  const bool read = read_member(value, "unit", as_string, result.unit, error) &&
+                    read_member(value, "total", as_u32, result.total, error) &&
+                    read_member(value, "wrong", as_u32, result.wrong, error) &&
+                    read_member(value, "durationSecs", as_f64, result.duration_secs, error);
+  if (!read) return std::unexpected(error);
+  return result;
 }
 
 std::expected<bool, std::string> as_bool(const Json& value) {
@@ -174,19 +186,6 @@ std::expected<void, std::string> check_card(const Json& card, ReviewAttempt& att
   attempt.due = *due;
   attempt.state = static_cast<int>(*state);
   return {};
-}
-
-// Reads member `name` of `object` with `read` into `target`; false with `error` set on failure.
-template <typename Read, typename Target>
-bool read_member(const Json& object, const char* name, Read read, Target& target,
-                 std::string& error) {
-  auto value = field(object, name, read);
-  if (!value) {
-    error = value.error();
-    return false;
-  }
-  target = std::move(*value);
-  return true;
 }
 
 std::expected<ReviewAttempt, std::string> as_review_attempt(const Json& value) {
