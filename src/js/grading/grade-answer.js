@@ -1,0 +1,90 @@
+// Grades a typed answer by walking its word graph and the sentence's
+// answer graph side by side. Two words match when they are the same
+// grading word, or (a typo) when the typed word is no English word, the
+// right one has four letters or more and one slip (a letter added,
+// dropped or changed, or two letters swapped) turns one into the other.
+// The walk takes the way with the fewest typos, and a contraction's
+// reading holds only when the word after it meets its condition.
+
+import { checkNeed, needMetAtEnd } from './contraction-rules.js';
+import { isEnglishWord } from './lexicon.js';
+import { answerGraph, compileAnswers } from './answer-graph.js';
+import { typedGraph } from './fold-words.js';
+
+const LETTERS = /^[a-z]+$/;
+const MIN_TYPO_LENGTH = 4;
+
+// One slip apart: a letter added, dropped or changed, or two neighbours swapped.
+export function oneSlip(a, b) {
+  if (a === b || Math.abs(a.length - b.length) > 1) return false;
+  let start = 0;
+  while (a[start] === b[start]) start += 1;
+  if (a.length !== b.length) {
+    const [longer, shorter] = a.length > b.length ? [a, b] : [b, a];
+    return longer.slice(start + 1) === shorter.slice(start);
+  }
+  if (a.slice(start + 1) === b.slice(start + 1)) return true;
+  return a[start] === b[start + 1] && a[start + 1] === b[start] && a.slice(start + 2) === b.slice(start + 2);
+}
+
+export function isTypo(typed, right) {
+  if (typed.kind !== 'plain' || right.kind !== 'plain' || right.need) return false;
+  if (right.word.length < MIN_TYPO_LENGTH || !LETTERS.test(typed.text) || isEnglishWord(typed.text)) return false;
+  return oneSlip(typed.word, right.word) || oneSlip(typed.text, right.text);
+}
+
+// The conditions left open after reading `word`: null when one fails.
+export function nextNeeds(needs, typed, right) {
+  const word = right.word;
+  const typedCheck = checkNeed(needs[0], word);
+  const rightCheck = checkNeed(needs[1], word);
+  if (typedCheck === 'fail' || rightCheck === 'fail') return null;
+  return [typedCheck === 'wait' ? needs[0] : (typed.need ?? ''), rightCheck === 'wait' ? needs[1] : (right.need ?? '')];
+}
+
+const keyOf = (t, g, needs) => `${t} ${g} ${needs[0]} ${needs[1]}`;
+
+// The typos of the way with the fewest, or null when the graphs share no
+// way. A 0-1 breadth-first walk: exact steps go to the front of the queue,
+// and a state is taken again only when reached with fewer typos.
+function walk(answers, typed) {
+  const queue = [{ t: 0, g: 0, needs: ['', ''], typos: [] }];
+  const fewest = new Map([[keyOf(0, 0, queue[0].needs), 0]]);
+  while (queue.length) {
+    const { t, g, needs, typos } = queue.shift();
+    if (fewest.get(keyOf(t, g, needs)) < typos.length) continue;
+    if (typed.finals.has(t) && answers.finals.has(g) && needs.every(needMetAtEnd)) return typos;
+    for (const typedEdge of typed.out[t]) {
+      for (const rightEdge of answers.out[g]) {
+        const exact = typedEdge.word === rightEdge.word;
+        if (!exact && !isTypo(typedEdge, rightEdge)) continue;
+        const next = nextNeeds(needs, typedEdge, rightEdge);
+        if (!next) continue;
+        const step = { t: typedEdge.to, g: rightEdge.to, needs: next, typos };
+        if (!exact) step.typos = [...typos, { typed: typedEdge.text, right: rightEdge.text }];
+        const key = keyOf(step.t, step.g, next);
+        if ((fewest.get(key) ?? Infinity) <= step.typos.length) continue;
+        fewest.set(key, step.typos.length);
+        if (exact) queue.unshift(step);
+        else queue.push(step);
+      }
+    }
+  }
+  return null;
+}
+
+// { correct, typos: [{ typed, right }] } for a typed answer to a sentence
+// item ({ en, accepted, patterns, learnerAnswers }). An answer that grades
+// to no word (only punctuation, say) is never right.
+export function gradeAnswer(item, input) {
+  const { graph } = typedGraph(input);
+  if (graph.finals.has(0)) return { correct: false, typos: [] };
+  const typos = walk(answerGraph(item), graph);
+  return { correct: typos !== null, typos: typos ?? [] };
+}
+
+// The model sentence and literal accepted answers alone, typos included.
+export function isCorrect(input, answer, accepted = []) {
+  const { graph } = typedGraph(input);
+  return !graph.finals.has(0) && walk(compileAnswers({ en: answer, accepted }), graph) !== null;
+}
