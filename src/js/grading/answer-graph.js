@@ -1,8 +1,7 @@
 // Compiles a sentence's right answers into one word graph: the model
 // sentence, the unit's literal accepted answers (`accepted`), its answer
 // patterns (`patterns`) and the answers the learner counted as right
-// (`learnerAnswers`). A sentence item is compiled once and kept while the
-// library holds it; a malformed pattern is left out, never thrown.
+// (`learnerAnswers`). A malformed pattern is left out, never thrown.
 
 import { parsePattern } from './answer-pattern.js';
 import { addText, addWritten } from './fold-words.js';
@@ -44,16 +43,21 @@ export function compileAnswers({ en, accepted, patterns, learnerAnswers }) {
   return withCompounds(withoutEmptySteps(graph, final));
 }
 
-// The learner's own answers may grow while the library is loaded (another
-// answer counted as right), so the cache remembers which list it saw.
-const compiled = new WeakMap();
+// Compiled graphs by the answers they hold. A study run works on copies of
+// the library's sentences, and the learner's own answers may grow while the
+// library is loaded, so the answers themselves are the key: a sentence is
+// compiled once while its answers stay the same. The cache is emptied when
+// it grows past any real library (many reloads of edited units).
+const compiled = new Map();
+const MAX_COMPILED = 20000;
 
-export function answerGraph(item) {
-  const learner = item.learnerAnswers;
-  const count = Array.isArray(learner) ? learner.length : 0;
-  const cached = compiled.get(item);
-  if (cached && cached.learner === learner && cached.count === count) return cached.graph;
-  const graph = compileAnswers(item);
-  compiled.set(item, { graph, learner, count });
+export function answerGraph({ en, accepted, patterns, learnerAnswers }) {
+  const key = JSON.stringify([en, accepted, patterns, learnerAnswers]);
+  let graph = compiled.get(key);
+  if (!graph) {
+    if (compiled.size >= MAX_COMPILED) compiled.clear();
+    graph = compileAnswers({ en, accepted, patterns, learnerAnswers });
+    compiled.set(key, graph);
+  }
   return graph;
 }
