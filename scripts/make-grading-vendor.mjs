@@ -110,6 +110,19 @@ function lexiconModule() {
   ].join('\n');
 }
 
+// Every source's notice, embedded beside the lists (the WordNet and SCOWL
+// terms ask for their notice on all copies).
+function lexiconNotices() {
+  const notices = [
+    ['SCOWL word lists (Debian wamerican, wbritish)', '/usr/share/doc/wamerican/copyright'],
+    ['WordNet 3.0 (Debian wordnet-base)', '/usr/share/doc/wordnet-base/copyright'],
+    ['english-verbs-irregular (npm)', require.resolve('english-verbs-irregular/LICENSE')],
+    ['american-british-english-translator (npm)', require.resolve('american-british-english-translator/LICENSE')],
+  ];
+  return notices.map(([name, path]) => `==== ${name}\n\n${readFileSync(path, 'utf8')}`).join('\n');
+}
+
 const vendor = process.argv[2];
+writeModule(join(vendor, 'english-lexicon.LICENSE'), lexiconNotices());
 writeModule(join(vendor, 'english-lexicon.js'), lexiconModule());
 writeModule(join(vendor, 'number-to-words.js'), numberToWordsModule());
