@@ -146,6 +146,8 @@ gradeTable('a one-letter slip in a longer word is forgiven unless it makes anoth
   ['I want to receive it.', 'I want to recevie it.', true],
   ['I want to receive it.', 'I want to reciev it.', false],
   ['Thank you very much.', 'Thank you vrey mcuh.', true],
+  ['I need some information.', 'I need some informations.', false],
+  ['I did my homework.', 'I did my homeworks.', false],
 ]);
 
 test('a forgiven slip is reported as typed and as the answer writes it', () => {

@@ -2,7 +2,8 @@
 // answer graph side by side. Two words match when they are the same
 // grading word, or (a typo) when the typed word is no English word, the
 // right one has four letters or more and one slip (a letter added,
-// dropped or changed, or two letters swapped) turns one into the other.
+// dropped or changed, or two letters swapped) turns one into the other,
+// unless the slip is an "s" at the end.
 // The walk takes the way with the fewest typos, and a contraction's
 // reading holds only when the word after it meets its condition.
 
@@ -27,9 +28,14 @@ export function oneSlip(a, b) {
   return a[start] === b[start + 1] && a[start + 1] === b[start] && a.slice(start + 2) === b.slice(start + 2);
 }
 
+// An "s" added or dropped at the end changes number or agreement
+// ("informations", "homeworks"): a grammar slip, never a typo.
+const numberSlip = (a, b) => a === `${b}s` || b === `${a}s`;
+
 export function isTypo(typed, right) {
   if (typed.kind !== 'plain' || right.kind !== 'plain' || right.need) return false;
   if (right.word.length < MIN_TYPO_LENGTH || !LETTERS.test(typed.text) || isEnglishWord(typed.text)) return false;
+  if (numberSlip(typed.word, right.word) || numberSlip(typed.text, right.text)) return false;
   return oneSlip(typed.word, right.word) || oneSlip(typed.text, right.text);
 }
 

@@ -64,9 +64,9 @@ export function withoutEmptySteps(graph, final) {
 // ("every day" / "everyday", "may be" / "maybe", "all ready" / "already"),
 // so they never take part in a closed or spaced compound.
 const FUNCTION_WORDS = new Set(
-  ('all any are body but can did does every for from had has her him his how its may not off one our out ' +
-    'over own she some that the their them then there these they thing this those under was what when where ' +
-    'which who why will with you your')
+  ('all any are body but can did does ever every for from had has her here him his how its may not now off ' +
+    'one our out over own she some that the their them then there these they thing this those under was what ' +
+    'when where which who why will with you your')
     .split(' '),
 );
 
