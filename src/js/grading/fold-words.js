@@ -39,7 +39,9 @@ function addReadings(graph, from, alternatives, label) {
     let at = from;
     reading.forEach((item, i) => {
       const to = i === reading.length - 1 ? end : graph.state();
-      for (const word of [item].flat()) graph.edge(at, to, { text: word.word, ...word, ...label });
+      for (const { word, text = word, kind, need } of [item].flat()) {
+        graph.edge(at, to, { word, text, kind, need, piece: label.piece, shown: label.shown });
+      }
       at = to;
     });
   }

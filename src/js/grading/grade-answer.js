@@ -32,9 +32,12 @@ export function oneSlip(a, b) {
 // ("informations", "homeworks"): a grammar slip, never a typo.
 const numberSlip = (a, b) => a === `${b}s` || b === `${a}s`;
 
+// Whether a typed word may be a slip at all, worked out once per edge.
+const maySlip = (typed) =>
+  (typed.maySlip ??= typed.kind === 'plain' && LETTERS.test(typed.text) && !isEnglishWord(typed.text));
+
 export function isTypo(typed, right) {
-  if (typed.kind !== 'plain' || right.kind !== 'plain' || right.need) return false;
-  if (right.word.length < MIN_TYPO_LENGTH || !LETTERS.test(typed.text) || isEnglishWord(typed.text)) return false;
+  if (right.kind !== 'plain' || right.need || right.word.length < MIN_TYPO_LENGTH || !maySlip(typed)) return false;
   if (numberSlip(typed.word, right.word) || numberSlip(typed.text, right.text)) return false;
   return oneSlip(typed.word, right.word) || oneSlip(typed.text, right.text);
 }
@@ -48,32 +51,45 @@ export function nextNeeds(needs, typed, right) {
   return [typedCheck === 'wait' ? needs[0] : (typed.need ?? ''), rightCheck === 'wait' ? needs[1] : (right.need ?? '')];
 }
 
-const keyOf = (t, g, needs) => `${t} ${g} ${needs[0]} ${needs[1]}`;
+// A state of the walk as one number: both graphs' states and the
+// conditions left open on either side.
+const NEED_NUMBERS = { '': 0, is: 1, nounIs: 2, has: 3, had: 4, would: 5 };
+const NEED_COUNT = 6;
+const keyOf = (graphSize, { t, g, needs }) =>
+  ((t * graphSize + g) * NEED_COUNT + NEED_NUMBERS[needs[0]]) * NEED_COUNT + NEED_NUMBERS[needs[1]];
+
+function* steps(answers, typed, { t, g, needs, typos }) {
+  for (const typedEdge of typed.out[t]) {
+    for (const rightEdge of answers.out[g]) {
+      const exact = typedEdge.word === rightEdge.word;
+      if (!exact && !isTypo(typedEdge, rightEdge)) continue;
+      const next = nextNeeds(needs, typedEdge, rightEdge);
+      if (!next) continue;
+      const slip = exact ? typos : [...typos, { typed: typedEdge.text, right: rightEdge.text }];
+      yield { exact, state: { t: typedEdge.to, g: rightEdge.to, needs: next, typos: slip } };
+    }
+  }
+}
 
 // The typos of the way with the fewest, or null when the graphs share no
-// way. A 0-1 breadth-first walk: exact steps go to the front of the queue,
-// and a state is taken again only when reached with fewer typos.
+// way. A 0-1 breadth-first walk: exact steps are taken before those with a
+// typo, and a state is taken again only when reached with fewer typos.
 function walk(answers, typed) {
-  const queue = [{ t: 0, g: 0, needs: ['', ''], typos: [] }];
-  const fewest = new Map([[keyOf(0, 0, queue[0].needs), 0]]);
-  while (queue.length) {
-    const { t, g, needs, typos } = queue.shift();
-    if (fewest.get(keyOf(t, g, needs)) < typos.length) continue;
-    if (typed.finals.has(t) && answers.finals.has(g) && needs.every(needMetAtEnd)) return typos;
-    for (const typedEdge of typed.out[t]) {
-      for (const rightEdge of answers.out[g]) {
-        const exact = typedEdge.word === rightEdge.word;
-        if (!exact && !isTypo(typedEdge, rightEdge)) continue;
-        const next = nextNeeds(needs, typedEdge, rightEdge);
-        if (!next) continue;
-        const step = { t: typedEdge.to, g: rightEdge.to, needs: next, typos };
-        if (!exact) step.typos = [...typos, { typed: typedEdge.text, right: rightEdge.text }];
-        const key = keyOf(step.t, step.g, next);
-        if ((fewest.get(key) ?? Infinity) <= step.typos.length) continue;
-        fewest.set(key, step.typos.length);
-        if (exact) queue.unshift(step);
-        else queue.push(step);
-      }
+  const size = answers.out.length;
+  const start = { t: 0, g: 0, needs: ['', ''], typos: [] };
+  const exactNext = [start];
+  const slipNext = [];
+  let slipHead = 0;
+  const fewest = new Map([[keyOf(size, start), 0]]);
+  while (exactNext.length || slipHead < slipNext.length) {
+    const state = exactNext.length ? exactNext.pop() : slipNext[slipHead++];
+    if (fewest.get(keyOf(size, state)) < state.typos.length) continue;
+    if (typed.finals.has(state.t) && answers.finals.has(state.g) && state.needs.every(needMetAtEnd)) return state.typos;
+    for (const { exact, state: next } of steps(answers, typed, state)) {
+      const key = keyOf(size, next);
+      if ((fewest.get(key) ?? Infinity) <= next.typos.length) continue;
+      fewest.set(key, next.typos.length);
+      (exact ? exactNext : slipNext).push(next);
     }
   }
   return null;

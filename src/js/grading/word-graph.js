@@ -24,8 +24,10 @@ export class WordGraph {
     return this.out.length - 1;
   }
 
+  // Takes `label` as the new edge (callers pass a fresh object).
   edge(from, to, label) {
-    this.out[from].push({ ...label, to });
+    label.to = to;
+    this.out[from].push(label);
   }
 
   empty(from, to) {
