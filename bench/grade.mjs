@@ -5,7 +5,8 @@
 // set of typed answers per sentence graded many times: each right answer,
 // its British and spelled-out variant, a one-letter slip (the typo search)
 // and a miss (a word dropped, which searches every way). Prints the median
-// and the 99th percentile µs per answer, and the compile time per sentence;
+// and the 99th percentile over the answers of each answer's median µs, and
+// the compile time per sentence (and of the first, which reads the word lists);
 // as an anchor for the machine's speed, the same figures of folding the
 // typed text alone (what the plainest grading costs at least).
 // Usage: node bench/grade.mjs [--rounds 30]
@@ -58,29 +59,34 @@ const microseconds = (start) => Number(process.hrtime.bigint() - start) / 1000;
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
 
 const all = items();
+const firstStart = process.hrtime.bigint();
+compileAnswers(all[0]);
+const firstCompile = microseconds(firstStart);
 const compileStart = process.hrtime.bigint();
 for (const item of all) compileAnswers(item);
 const compilePer = microseconds(compileStart) / all.length;
 
 const cases = all.flatMap((item) => typedAnswers(item).map((typed) => ({ item, typed })));
 
-// Median and 99th percentile of `measure` over every answer, ROUNDS times.
+// Each answer's median time over ROUNDS rounds (so a moment the machine
+// is busy elsewhere does not count), then the median and 99th percentile
+// of those over all answers.
 function figures(measure) {
   for (const answer of cases) measure(answer);
-  const samples = [];
+  const samples = cases.map(() => []);
   for (let round = 0; round < ROUNDS; round += 1) {
-    for (const answer of cases) {
+    cases.forEach((answer, i) => {
       const start = process.hrtime.bigint();
       measure(answer);
-      samples.push(microseconds(start));
-    }
+      samples[i].push(microseconds(start));
+    });
   }
-  samples.sort((a, b) => a - b);
-  return `median ${percentile(samples, 50).toFixed(1)} µs, 99th percentile ${percentile(samples, 99).toFixed(1)} µs`;
+  const typical = samples.map((times) => percentile(times.sort((a, b) => a - b), 50)).sort((a, b) => a - b);
+  return `median ${percentile(typical, 50).toFixed(1)} µs, 99th percentile ${percentile(typical, 99).toFixed(1)} µs`;
 }
 
 const right = cases.filter(({ item, typed }) => gradeAnswer(item, typed).correct).length;
 console.log(`${all.length} sentences, ${cases.length} answers (${right} graded right) × ${ROUNDS} rounds`);
 console.log(`grading:        ${figures(({ item, typed }) => gradeAnswer(item, typed))} per answer (goal ≤ 50 / ≤ 200)`);
 console.log(`anchor, folding: ${figures(({ typed }) => normalize(typed))} per answer`);
-console.log(`compiling: ${compilePer.toFixed(0)} µs per sentence, once per library`);
+console.log(`compiling: ${compilePer.toFixed(0)} µs per sentence, once per library; the first one ${(firstCompile / 1000).toFixed(0)} ms (reading the word lists)`);

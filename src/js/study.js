@@ -12,6 +12,7 @@ import { invoke, fileSrc } from './api.js';
 import { $, $$, toast, confirmDialog } from './ui.js';
 import { hint } from './logic.js';
 import { gradeAnswer } from './grading/grade-answer.js';
+import { compileAhead } from './grading/answer-graph.js';
 import { compareAnswer, markTyped } from './answer-diff.js';
 import { play, stop } from './audio.js';
 import { attemptOf, nextDueText, sentenceKey, upcomingDue } from './review-schedule.js';
@@ -83,6 +84,7 @@ function begin(run) {
   showView('study');
   view.innerHTML = frameHtml(run.heading, run.tag);
   showQuestion();
+  compileAhead(run.items);
 }
 
 export function startUnitStudy(unit) {

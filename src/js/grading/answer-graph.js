@@ -61,3 +61,17 @@ export function answerGraph({ en, accepted, patterns, learnerAnswers }) {
   }
   return graph;
 }
+
+// Compiles a run's sentences one at a time, each in its own task, while
+// the learner reads the first prompt: no answer then waits for its graph,
+// and the first does not wait for the word lists to be read.
+export function compileAhead(items) {
+  let next = 0;
+  const step = () => {
+    if (next >= items.length) return;
+    answerGraph(items[next]);
+    next += 1;
+    setTimeout(step, 0);
+  };
+  setTimeout(step, 0);
+}
