@@ -11,8 +11,8 @@
 
 import { normalize } from '../logic.js';
 
-export const MAX_LENGTH = 1000;
-export const MAX_DEPTH = 8;
+const MAX_LENGTH = 1000;
+const MAX_DEPTH = 8;
 
 const OPENERS = { '[': ']', '(': ')' };
 const CLOSERS = new Set([']', ')']);

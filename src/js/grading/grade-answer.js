@@ -16,7 +16,7 @@ const LETTERS = /^[a-z]+$/;
 const MIN_TYPO_LENGTH = 4;
 
 // One slip apart: a letter added, dropped or changed, or two neighbours swapped.
-export function oneSlip(a, b) {
+function oneSlip(a, b) {
   if (a === b || Math.abs(a.length - b.length) > 1) return false;
   let start = 0;
   while (a[start] === b[start]) start += 1;

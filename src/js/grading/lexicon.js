@@ -37,7 +37,7 @@ export const isDescriber = (word) => describerSet().has(word);
 export const americanSpelling = (word) => americanSpellings().get(word) ?? word;
 
 const CARDINAL = /^\d{1,15}$/;
-const ORDINAL = /^(\d{1,15})(st|nd|rd|th)$/;
+const ORDINAL = /^(\d{1,15})(?:st|nd|rd|th)$/;
 
 // The words a number written in digits is read as ("21" → "twenty-one",
 // "3rd" → "third"), or null when the word is not such a number.
