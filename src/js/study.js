@@ -10,7 +10,9 @@
 import { state, showView, reloadHistory } from './state.js';
 import { invoke, fileSrc } from './api.js';
 import { $, $$, toast, confirmDialog } from './ui.js';
-import { isCorrect, hint } from './logic.js';
+import { hint } from './logic.js';
+import { gradeAnswer } from './grading/grade-answer.js';
+import { compileAhead } from './grading/answer-graph.js';
 import { compareAnswer, markTyped } from './answer-diff.js';
 import { play, stop } from './audio.js';
 import { attemptOf, nextDueText, sentenceKey, upcomingDue } from './review-schedule.js';
@@ -82,6 +84,7 @@ function begin(run) {
   showView('study');
   view.innerHTML = frameHtml(run.heading, run.tag);
   showQuestion();
+  compileAhead(run.items);
 }
 
 export function startUnitStudy(unit) {
@@ -185,20 +188,23 @@ function submit() {
     return;
   }
   session.typed.push(input.value);
-  const item = currentItem();
-  if (isCorrect(input.value, item.en, item.accepted)) answeredRight(input);
+  const graded = gradeAnswer(currentItem(), input.value);
+  if (graded.correct) answeredRight(input, graded.typos);
   else answeredWrong(input);
 }
 
-function answeredRight(input) {
+// A right answer with forgiven typos is recorded as such (`typo`), and the
+// feedback names each slip.
+function answeredRight(input, typos) {
   const item = currentItem();
   const tries = session.attempts + 1;
-  recordFinished(session, item, { tries, hint: tries > 2, revealed: false, typed: session.typed });
+  const typo = typos.length > 0;
+  recordFinished(session, item, { tries, hint: tries > 2, revealed: false, typed: session.typed, typo });
   session.phase = 'correct';
   lockAnswer(input);
   input.classList.remove('wrong');
   input.classList.add('correct');
-  showFeedback('ok', '정답입니다!', { answer: item.en, canListen: Boolean(item.audio) });
+  showFeedback('ok', '정답입니다!', { answer: item.en, canListen: Boolean(item.audio), typos });
   const current = session;
   const index = session.index;
   play(SOUND_PASS, recordingOf(item)).then((finished) => {
@@ -235,7 +241,7 @@ function answeredWrong(input) {
   const hintText = session.attempts === 2 ? hint(item.en) : undefined;
   showFeedback('bad', `틀렸어요. 다시 입력해 보세요 (${session.attempts}/${MAX_ATTEMPTS})`, {
     hintText,
-    compared: markTyped(input.value, item.en, item.accepted),
+    compared: markTyped(input.value, item),
   });
   play(SOUND_WRONG);
 }

@@ -1,0 +1,112 @@
+// Grades a typed answer by walking its word graph and the sentence's
+// answer graph side by side. Two words match when they are the same
+// grading word, or (a typo) when the typed word is no English word, the
+// right one has four letters or more and one slip (a letter added,
+// dropped or changed, or two letters swapped) turns one into the other,
+// unless the slip is an "s" at the end.
+// The walk takes the way with the fewest typos, and a contraction's
+// reading holds only when the word after it meets its condition.
+
+import { checkNeed, needMetAtEnd } from './contraction-rules.js';
+import { isEnglishWord } from './lexicon.js';
+import { answerGraph, compileAnswers } from './answer-graph.js';
+import { typedGraph } from './fold-words.js';
+
+const LETTERS = /^[a-z]+$/;
+const MIN_TYPO_LENGTH = 4;
+
+// One slip apart: a letter added, dropped or changed, or two neighbours swapped.
+function oneSlip(a, b) {
+  if (a === b || Math.abs(a.length - b.length) > 1) return false;
+  let start = 0;
+  while (a[start] === b[start]) start += 1;
+  if (a.length !== b.length) {
+    const [longer, shorter] = a.length > b.length ? [a, b] : [b, a];
+    return longer.slice(start + 1) === shorter.slice(start);
+  }
+  if (a.slice(start + 1) === b.slice(start + 1)) return true;
+  return a[start] === b[start + 1] && a[start + 1] === b[start] && a.slice(start + 2) === b.slice(start + 2);
+}
+
+// An "s" added or dropped at the end changes number or agreement
+// ("informations", "homeworks"): a grammar slip, never a typo.
+const numberSlip = (a, b) => a === `${b}s` || b === `${a}s`;
+
+// Whether a typed word may be a slip at all, worked out once per edge.
+const maySlip = (typed) =>
+  (typed.maySlip ??= typed.kind === 'plain' && LETTERS.test(typed.text) && !isEnglishWord(typed.text));
+
+export function isTypo(typed, right) {
+  if (right.kind !== 'plain' || right.need || right.word.length < MIN_TYPO_LENGTH || !maySlip(typed)) return false;
+  if (numberSlip(typed.word, right.word) || numberSlip(typed.text, right.text)) return false;
+  return oneSlip(typed.word, right.word) || oneSlip(typed.text, right.text);
+}
+
+// The conditions left open after reading `word`: null when one fails.
+export function nextNeeds(needs, typed, right) {
+  const word = right.word;
+  const typedCheck = checkNeed(needs[0], word);
+  const rightCheck = checkNeed(needs[1], word);
+  if (typedCheck === 'fail' || rightCheck === 'fail') return null;
+  return [typedCheck === 'wait' ? needs[0] : (typed.need ?? ''), rightCheck === 'wait' ? needs[1] : (right.need ?? '')];
+}
+
+// A state of the walk as one number: both graphs' states and the
+// conditions left open on either side.
+const NEED_NUMBERS = { '': 0, is: 1, nounIs: 2, has: 3, had: 4, would: 5 };
+const NEED_COUNT = 6;
+const keyOf = (graphSize, { t, g, needs }) =>
+  ((t * graphSize + g) * NEED_COUNT + NEED_NUMBERS[needs[0]]) * NEED_COUNT + NEED_NUMBERS[needs[1]];
+
+function* steps(answers, typed, { t, g, needs, typos }) {
+  for (const typedEdge of typed.out[t]) {
+    for (const rightEdge of answers.out[g]) {
+      const exact = typedEdge.word === rightEdge.word;
+      if (!exact && !isTypo(typedEdge, rightEdge)) continue;
+      const next = nextNeeds(needs, typedEdge, rightEdge);
+      if (!next) continue;
+      const slip = exact ? typos : [...typos, { typed: typedEdge.text, right: rightEdge.text }];
+      yield { exact, state: { t: typedEdge.to, g: rightEdge.to, needs: next, typos: slip } };
+    }
+  }
+}
+
+// The typos of the way with the fewest, or null when the graphs share no
+// way. A 0-1 breadth-first walk: exact steps are taken before those with a
+// typo, and a state is taken again only when reached with fewer typos.
+function walk(answers, typed) {
+  const size = answers.out.length;
+  const start = { t: 0, g: 0, needs: ['', ''], typos: [] };
+  const exactNext = [start];
+  const slipNext = [];
+  let slipHead = 0;
+  const fewest = new Map([[keyOf(size, start), 0]]);
+  while (exactNext.length || slipHead < slipNext.length) {
+    const state = exactNext.length ? exactNext.pop() : slipNext[slipHead++];
+    if (fewest.get(keyOf(size, state)) < state.typos.length) continue;
+    if (typed.finals.has(state.t) && answers.finals.has(state.g) && state.needs.every(needMetAtEnd)) return state.typos;
+    for (const { exact, state: next } of steps(answers, typed, state)) {
+      const key = keyOf(size, next);
+      if ((fewest.get(key) ?? Infinity) <= next.typos.length) continue;
+      fewest.set(key, next.typos.length);
+      (exact ? exactNext : slipNext).push(next);
+    }
+  }
+  return null;
+}
+
+// { correct, typos: [{ typed, right }] } for a typed answer to a sentence
+// item ({ en, accepted, patterns, learnerAnswers }). An answer that grades
+// to no word (only punctuation, say) is never right.
+export function gradeAnswer(item, input) {
+  const { graph } = typedGraph(input);
+  if (graph.finals.has(0)) return { correct: false, typos: [] };
+  const typos = walk(answerGraph(item), graph);
+  return { correct: typos !== null, typos: typos ?? [] };
+}
+
+// The model sentence and literal accepted answers alone, typos included.
+export function isCorrect(input, answer, accepted = []) {
+  const { graph } = typedGraph(input);
+  return !graph.finals.has(0) && walk(compileAnswers({ en: answer, accepted }), graph) !== null;
+}
