@@ -158,12 +158,17 @@ def _sentence(pieces):
     return text[:1].upper() + text[1:]
 
 
-def sentences(pattern):
-    """Every sentence a pattern stands for, once each, in no particular order."""
+def check(pattern):
+    """The parsed pattern, once it is known to be well formed and small enough to list in full."""
     tree = parse(pattern)
     if _count(tree) > MAX_SENTENCES:
         raise ValueError(f"stands for more than {MAX_SENTENCES} sentences; split it into several patterns")
-    return list(dict.fromkeys(_sentence(pieces) for pieces in _pieces(tree)))
+    return tree
+
+
+def sentences(pattern):
+    """Every sentence a pattern stands for, once each, in no particular order."""
+    return list(dict.fromkeys(_sentence(pieces) for pieces in _pieces(check(pattern))))
 
 
 def folded(text):

@@ -13,7 +13,7 @@ import re
 from dataclasses import dataclass
 from pathlib import Path
 
-from answer_patterns import PatternError, parse
+from answer_patterns import PatternError, check
 
 
 @dataclass(frozen=True)
@@ -34,10 +34,12 @@ def check_answers(path: Path, number: int, answers: list):
         raise ValueError(f"{path}: sentence {number} has an empty accepted answer list or answer")
     for index, text in enumerate(answers, 1):
         try:
-            parse(text)
+            check(text)
         except PatternError as error:
             raise ValueError(f"{path}: sentence {number}, answer {index}: malformed pattern, "
                              f"{error.reason} at character {error.position}: {text}") from None
+        except ValueError as error:
+            raise ValueError(f"{path}: sentence {number}, answer {index}: the pattern {error}") from None
 
 
 def load_unit(path: Path) -> Unit:
