@@ -53,6 +53,8 @@ def _glued(text, index):
 
 
 class _Frame:
+    """A group being read: its bracket, where it opened and the alternatives read so far."""
+
     def __init__(self, bracket, position):
         self.bracket = bracket
         self.position = position
@@ -62,55 +64,73 @@ class _Frame:
         return Group(tuple(tuple(seq) for seq in self.alternatives), self.bracket == "(")
 
 
+class _Reader:
+    """Reads a pattern one character at a time into nested sequences of text chunks and groups."""
+
+    def __init__(self, text):
+        self.text = text
+        self.top = []
+        self.stack = []
+        self.chunk = []
+
+    def current(self):
+        return self.stack[-1].alternatives[-1] if self.stack else self.top
+
+    def flush(self):
+        if self.chunk:
+            self.current().append("".join(self.chunk))
+            self.chunk.clear()
+
+    def open(self, index):
+        if _glued(self.text, index - 1):
+            raise PatternError("gluedGroup", index + 1)
+        self.flush()
+        self.stack.append(_Frame(self.text[index], index + 1))
+        if len(self.stack) > MAX_DEPTH:
+            raise PatternError("tooDeep", index + 1)
+
+    def close(self, index):
+        if not self.stack or CLOSING[self.stack[-1].bracket] != self.text[index]:
+            raise PatternError("unbalanced", index + 1)
+        if _glued(self.text, index + 1):
+            raise PatternError("gluedGroup", index + 1)
+        self.flush()
+        group = self.stack.pop().group()
+        self.current().append(group)
+
+    def bar(self, index):
+        if not self.stack:
+            raise PatternError("barOutsideGroup", index + 1)
+        self.flush()
+        self.stack[-1].alternatives.append([])
+
+    def read(self):
+        for index, ch in enumerate(self.text):
+            if ch in CLOSING:
+                self.open(index)
+            elif ch in "])":
+                self.close(index)
+            elif ch == "|":
+                self.bar(index)
+            else:
+                self.chunk.append(ch)
+        if self.stack:
+            # The innermost bracket left open is the one whose closing is missing nearest.
+            raise PatternError("unbalanced", self.stack[-1].position)
+        self.flush()
+        return tuple(self.top)
+
+
 def parse(text):
     """The pattern as a sequence of text chunks and groups; PatternError when it is malformed."""
     if not isinstance(text, str):
         raise PatternError("notText", 1)
     if len(text) > MAX_LENGTH:
         raise PatternError("tooLong", MAX_LENGTH + 1)
-    top = []
-    stack = []
-    chunk = []
-
-    def current():
-        return stack[-1].alternatives[-1] if stack else top
-
-    def flush():
-        if chunk:
-            current().append("".join(chunk))
-            chunk.clear()
-
-    for index, ch in enumerate(text):
-        position = index + 1
-        if ch in CLOSING:
-            if _glued(text, index - 1):
-                raise PatternError("gluedGroup", position)
-            flush()
-            stack.append(_Frame(ch, position))
-            if len(stack) > MAX_DEPTH:
-                raise PatternError("tooDeep", position)
-        elif ch in "])":
-            if not stack or CLOSING[stack[-1].bracket] != ch:
-                raise PatternError("unbalanced", position)
-            if _glued(text, index + 1):
-                raise PatternError("gluedGroup", position)
-            flush()
-            current_group = stack.pop().group()
-            current().append(current_group)
-        elif ch == "|":
-            if not stack:
-                raise PatternError("barOutsideGroup", position)
-            flush()
-            stack[-1].alternatives.append([])
-        else:
-            chunk.append(ch)
-    if stack:
-        # The innermost bracket left open is the one whose closing is missing nearest.
-        raise PatternError("unbalanced", stack[-1].position)
-    flush()
-    if _fewest_words(top) == 0:
+    tree = _Reader(text).read()
+    if _fewest_words(tree) == 0:
         raise PatternError("matchesNothing", 1)
-    return tuple(top)
+    return tree
 
 
 def _is_word(token):
