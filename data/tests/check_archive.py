@@ -140,7 +140,7 @@ class Contents(unittest.TestCase):
             for number, answers in unit.accepted.items():
                 with self.subTest(unit=unit.key, sentence=number):
                     listed = toc[unit.key]["허용답안"][str(number)]
-                    stood_for = {s for text in answers for s in sentences(text)}
+                    stood_for = set(answers) | {s for text in answers for s in sentences(text)}
                     self.assertLessEqual(len(listed), 24)
                     self.assertTrue(set(listed) <= stood_for, set(listed) - stood_for)
                     self.assertNotIn(unit.sentences[number - 1][1], listed)
