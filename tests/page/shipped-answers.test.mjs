@@ -150,7 +150,7 @@ const PATTERN_TABLE = [
   ['10', 8, ['Pleased to meet you.', "It's a pleasure to meet you."],
     ['Nice to meeting you.', 'Nice to met you.']],
   ['11', 2, ['Have you ever been overseas?', 'Have you visited another country?'],
-    ['Have you ever go abroad?', 'Did you go abroad yesterday?']],
+    ['Have you ever go abroad?', 'Did you go abroad yesterday?', 'Have you gone abroad?']],
   ['11', 13, ['Have you ever flown on an airplane?', 'Have you ever traveled by air?'],
     ['Have you ever been on plane?', 'Have you ever flew on a plane?']],
   ['12', 3, ['At the second set of lights, turn right.', 'Take a right at the second traffic light.'],
