@@ -224,8 +224,9 @@ class Import(unittest.TestCase):
                         for unit in library["units"]
                         for number, sentence in enumerate(unit["sentences"], 1) if "accepted" in sentence}
             # What an older copy of the program grades by: the literal answers of "허용답안".
-            self.assertEqual(accepted, {(unit.key, int(number)): answers for unit in UNITS
-                                        for number, answers in pack_archive.unit_properties(unit)["허용답안"].items()})
+            listed = {unit.key: pack_archive.unit_properties(unit)["허용답안"] for unit in UNITS}
+            self.assertEqual(accepted, {(key, int(number)): answers
+                                        for key, table in listed.items() for number, answers in table.items()})
 
 
 if __name__ == "__main__":
