@@ -179,7 +179,7 @@ class AnswerPatterns(unittest.TestCase):
     def test_literal_answers_keep_literals_and_list_the_shortest_new_sentences(self):
         answers = ["I'm only looking.", "I'm [just|only] [looking|browsing|looking around].", "I'm just [browsing]."]
         self.assertEqual(literal_answers("I'm just looking.", answers, limit=3),
-                         ["I'm only looking.", "I'm just browsing.", "I'm only browsing.", "I'm just looking around."])
+                         ["I'm only looking.", "I'm just browsing.", "I'm only browsing."])
         # The order the patterns are written in does not change what is listed.
         self.assertEqual(literal_answers("I'm just looking.", [answers[0], answers[2], answers[1]], limit=3),
                          literal_answers("I'm just looking.", answers, limit=3))

@@ -197,9 +197,9 @@ def folded(text):
 
 
 def literal_answers(model, answers, limit=24):
-    """The accepted answers an older copy of the program can grade: the literal answers as written,
-    then at most `limit` sentences the patterns stand for, shortest first, then alphabetical,
-    leaving out the model sentence and anything already listed."""
+    """The accepted answers an older copy of the program can grade, at most `limit` of them: the
+    literal answers as written, then the sentences the patterns stand for, shortest first, then
+    alphabetical, leaving out the model sentence and anything already listed."""
     literals = [text for text in answers if not is_pattern(text)]
     seen = {folded(model)} | {folded(text) for text in literals}
     expanded = []
@@ -209,7 +209,7 @@ def literal_answers(model, answers, limit=24):
                 seen.add(folded(sentence))
                 expanded.append(sentence)
     expanded.sort(key=lambda sentence: (len(sentence), sentence))
-    return literals + expanded[:limit]
+    return (literals + expanded)[:max(limit, len(literals))]
 
 
 def expand_units(folder):
