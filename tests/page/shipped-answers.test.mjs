@@ -46,6 +46,26 @@ test('every answer pattern of the shipped sentences parses and stands for some s
   }
 });
 
+// Slips that nesting is meant to prevent, checked on every sentence the
+// patterns stand for: "please" twice, a word said twice in a row, and an
+// article that does not fit the next word.
+test('no sentence the shipped patterns stand for has a mechanical slip', () => {
+  const slips = [];
+  for (const [unit, table] of Object.entries(EXPANDED)) {
+    for (const [number, listed] of Object.entries(table)) {
+      for (const text of listed) {
+        const words = text.toLowerCase().match(/[a-z']+/g);
+        const slipped =
+          words.filter((word) => word === 'please').length > 1 ||
+          words.some((word, i) => word === words[i + 1]) ||
+          /\ba [aeio]|\ban [^aeiou]/i.test(text);
+        if (slipped) slips.push(`${unit} #${number}: ${text}`);
+      }
+    }
+  }
+  assert.deepEqual(slips, []);
+});
+
 test('fair answers to the shipped sentences count, near misses do not', () => {
   const cases = [
     ['01', 4, 'I do not eat breakfast.', true],
