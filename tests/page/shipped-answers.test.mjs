@@ -169,6 +169,8 @@ const PATTERN_TABLE = [
     ['Can you turn off the air conditioner?', 'Can you turn on the air conditioner on?']],
   ['10', 8, ['Pleased to meet you.', "It's a pleasure to meet you."],
     ['Nice to meeting you.', 'Nice to met you.']],
+  ['11', 7, ["I didn't finish my homework yet.", "I still haven't done all of my homework."],
+    ["I didn't finish my homework.", "I haven't finish my homework yet."]],
   ['11', 2, ['Have you ever been overseas?', 'Have you visited another country?'],
     ['Have you ever go abroad?', 'Did you go abroad yesterday?', 'Have you gone abroad?']],
   ['11', 13, ['Have you ever flown on an airplane?', 'Have you ever traveled by air?'],
