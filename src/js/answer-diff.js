@@ -8,7 +8,8 @@
 // reading the next word rules out is.
 
 import { answerGraph, compileAnswers } from './grading/answer-graph.js';
-import { typedGraph } from './grading/fold-words.js';
+import { MAX_ANSWER_WORDS, typedGraph } from './grading/fold-words.js';
+import { shownWords } from './logic.js';
 import { atEnd, matches, stateKey } from './grading/grade-answer.js';
 
 // The moves from one aligned state: a matched word (or forgiven typo)
@@ -25,18 +26,26 @@ function* moves(answers, typed, state) {
   for (const rightEdge of answers.out[g]) yield { cost: 1, state: { t, g: rightEdge.to, needs }, step: ['ins', rightEdge] };
 }
 
+// The steps that led to a state, first to last.
+function stepsTo(state) {
+  const steps = [];
+  for (let at = state; at.step; at = at.previous) steps.push(at.step);
+  return steps.reverse();
+}
+
 // The steps of a cheapest alignment (Dijkstra over costs 0 and 1, kept
-// in buckets by cost).
+// in buckets by cost). Each state keeps the one before it and the step
+// between, so a long answer costs no copying.
 function align(answers, typed) {
-  const start = { t: 0, g: 0, needs: ['', ''], cost: 0, steps: [] };
+  const start = { t: 0, g: 0, needs: ['', ''], cost: 0, step: null, previous: null };
   const buckets = [[start]];
   const cheapest = new Map([[stateKey(answers, start), 0]]);
   for (let cost = 0; cost < buckets.length; cost += 1) {
     for (const current of buckets[cost] ?? []) {
       if (cheapest.get(stateKey(answers, current)) < cost) continue;
-      if (atEnd(answers, typed, current)) return current.steps;
+      if (atEnd(answers, typed, current)) return stepsTo(current);
       for (const move of moves(answers, typed, current)) {
-        const next = { ...move.state, cost: cost + move.cost, steps: [...current.steps, move.step] };
+        const next = { ...move.state, cost: cost + move.cost, step: move.step, previous: current };
         const key = stateKey(answers, next);
         if ((cheapest.get(key) ?? Infinity) <= next.cost) continue;
         cheapest.set(key, next.cost);
@@ -71,14 +80,17 @@ function segments(pieces, steps) {
   return out;
 }
 
-function compared(answers, input) {
+// A text too long to be one sentence has every word marked.
+function compared(answers, input, model = '') {
   const { graph, pieces } = typedGraph(input);
-  return segments(pieces, align(answers, graph));
+  if (pieces.length <= MAX_ANSWER_WORDS) return segments(pieces, align(answers, graph));
+  const missing = shownWords(model).map((text) => ({ text, kind: 'ins' }));
+  return [...pieces.map((text) => ({ text, kind: 'del' })), ...(missing.length ? missing : [{ text: '', kind: 'ins' }])];
 }
 
 // The typed answer against the model sentence alone: pieces as typed
 // ('same' or 'del') with the model's missing pieces ('ins') in their places.
-export const compareAnswer = (input, answer) => compared(compileAnswers({ en: answer }), input);
+export const compareAnswer = (input, answer) => compared(compileAnswers({ en: answer }), input, answer);
 
 // The typed answer with its wrong pieces marked, against the nearest way
 // through all of the sentence's right answers. Missing pieces are left

@@ -80,7 +80,7 @@ gradeTable('a pattern accepts every sentence it spells and nothing else', [
   [{ en: 'I lost my bag.', accepted: ['I lost my backpack.'] }, 'I lost my backpack', true],
 ]);
 
-test('malformed patterns are skipped, never thrown, and blank answers never make nothing right', () => {
+test('malformed patterns are skipped, never thrown; blank answers and pastes are never right', () => {
   const item = { en: 'Go home.', patterns: ['walk(s) home', '[Go|Run', '(please)', 42, 'Walk home.'], accepted: ['', '  '] };
   assert.equal(gradeAnswer(item, 'walk home').correct, true);
   assert.equal(gradeAnswer(item, 'walk s home').correct, false);
@@ -88,6 +88,7 @@ test('malformed patterns are skipped, never thrown, and blank answers never make
   assert.equal(gradeAnswer(item, '').correct, false);
   assert.equal(gradeAnswer(item, '...').correct, false);
   assert.equal(gradeAnswer({ en: '' }, '').correct, false);
+  assert.equal(gradeAnswer(item, 'go home '.repeat(5000)).correct, false);
 });
 
 test("an answer the learner counts as right is graded right from then on", () => {

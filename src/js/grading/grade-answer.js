@@ -10,7 +10,8 @@
 import { checkNeed, needMetAtEnd } from './contraction-rules.js';
 import { isEnglishWord } from './lexicon.js';
 import { answerGraph, compileAnswers } from './answer-graph.js';
-import { typedGraph } from './fold-words.js';
+import { MAX_ANSWER_WORDS, typedGraph } from './fold-words.js';
+import { shownWords } from '../logic.js';
 
 const LETTERS = /^[a-z]+$/;
 const MIN_TYPO_LENGTH = 4;
@@ -100,18 +101,22 @@ function walk(answers, typed) {
   return null;
 }
 
-// { correct, typos: [{ typed, right }] } for a typed answer to a sentence
-// item ({ en, accepted, patterns, learnerAnswers }). An answer that grades
-// to no word (only punctuation, say) is never right.
-export function gradeAnswer(item, input) {
+// The typos of the way through `answers` with the fewest, or null when
+// the answer is wrong. An answer that grades to no word (only
+// punctuation, say) is never right.
+function typosAgainst(answers, input) {
+  if (shownWords(input).length > MAX_ANSWER_WORDS) return null;
   const { graph } = typedGraph(input);
-  if (graph.finals.has(0)) return { correct: false, typos: [] };
-  const typos = walk(answerGraph(item), graph);
+  return graph.finals.has(0) ? null : walk(answers, graph);
+}
+
+// { correct, typos: [{ typed, right }] } for a typed answer to a sentence
+// item ({ en, accepted, patterns, learnerAnswers }).
+export function gradeAnswer(item, input) {
+  const typos = typosAgainst(answerGraph(item), input);
   return { correct: typos !== null, typos: typos ?? [] };
 }
 
 // The model sentence and literal accepted answers alone, typos included.
-export function isCorrect(input, answer, accepted = []) {
-  const { graph } = typedGraph(input);
-  return !graph.finals.has(0) && walk(compileAnswers({ en: answer, accepted }), graph) !== null;
-}
+export const isCorrect = (input, answer, accepted = []) =>
+  typosAgainst(compileAnswers({ en: answer, accepted }), input) !== null;
