@@ -8,45 +8,45 @@
 // reading the next word rules out is.
 
 import { answerGraph, compileAnswers } from './grading/answer-graph.js';
-import { typedGraph } from './grading/fold-words.js';
-import { needMetAtEnd } from './grading/contraction-rules.js';
-import { isTypo, nextNeeds } from './grading/grade-answer.js';
+import { MAX_ANSWER_WORDS, typedGraph } from './grading/fold-words.js';
+import { shownWords } from './logic.js';
+import { atEnd, matches, stateKey } from './grading/grade-answer.js';
 
-const keyOf = (t, g, needs) => `${t} ${g} ${needs[0]} ${needs[1]}`;
+// The moves from one aligned state: a matched word (or forgiven typo)
+// costs nothing, a typed word dropped ('del') or a right word added
+// ('ins') costs one. A contraction's condition waits for the next matched
+// word, so a reading the grammar rules out is marked itself, not the word
+// after it.
+function* moves(answers, typed, state) {
+  for (const { typedEdge, rightEdge, needs } of matches(answers, typed, state)) {
+    yield { cost: 0, state: { t: typedEdge.to, g: rightEdge.to, needs }, step: ['same', typedEdge] };
+  }
+  const { t, g, needs } = state;
+  for (const typedEdge of typed.out[t]) yield { cost: 1, state: { t: typedEdge.to, g, needs }, step: ['del', typedEdge] };
+  for (const rightEdge of answers.out[g]) yield { cost: 1, state: { t, g: rightEdge.to, needs }, step: ['ins', rightEdge] };
+}
 
-// The moves from one aligned state: a matched word costs nothing, a
-// typed word dropped ('del') or a right word added ('ins') costs one. A
-// contraction's condition waits for the next matched word, so a reading
-// the grammar rules out is marked itself, not the word after it.
-function* moves(answers, typed, { t, g, needs }) {
-  for (const typedEdge of typed.out[t]) {
-    for (const rightEdge of answers.out[g]) {
-      if (typedEdge.word !== rightEdge.word && !isTypo(typedEdge, rightEdge)) continue;
-      const next = nextNeeds(needs, typedEdge, rightEdge);
-      if (next) yield { cost: 0, state: { t: typedEdge.to, g: rightEdge.to, needs: next }, step: ['same', typedEdge] };
-    }
-    yield { cost: 1, state: { t: typedEdge.to, g, needs }, step: ['del', typedEdge] };
-  }
-  for (const rightEdge of answers.out[g]) {
-    yield { cost: 1, state: { t, g: rightEdge.to, needs }, step: ['ins', rightEdge] };
-  }
+// The steps that led to a state, first to last.
+function stepsTo(state) {
+  const steps = [];
+  for (let at = state; at.step; at = at.previous) steps.push(at.step);
+  return steps.reverse();
 }
 
 // The steps of a cheapest alignment (Dijkstra over costs 0 and 1, kept
-// in buckets by cost).
+// in buckets by cost). Each state keeps the one before it and the step
+// between, so a long answer costs no copying.
 function align(answers, typed) {
-  const start = { t: 0, g: 0, needs: ['', ''], cost: 0, steps: [] };
+  const start = { t: 0, g: 0, needs: ['', ''], cost: 0, step: null, previous: null };
   const buckets = [[start]];
-  const cheapest = new Map([[keyOf(0, 0, start.needs), 0]]);
+  const cheapest = new Map([[stateKey(answers, start), 0]]);
   for (let cost = 0; cost < buckets.length; cost += 1) {
     for (const current of buckets[cost] ?? []) {
-      if (cheapest.get(keyOf(current.t, current.g, current.needs)) < cost) continue;
-      if (typed.finals.has(current.t) && answers.finals.has(current.g) && current.needs.every(needMetAtEnd)) {
-        return current.steps;
-      }
+      if (cheapest.get(stateKey(answers, current)) < cost) continue;
+      if (atEnd(answers, typed, current)) return stepsTo(current);
       for (const move of moves(answers, typed, current)) {
-        const next = { ...move.state, cost: cost + move.cost, steps: [...current.steps, move.step] };
-        const key = keyOf(next.t, next.g, next.needs);
+        const next = { ...move.state, cost: cost + move.cost, step: move.step, previous: current };
+        const key = stateKey(answers, next);
         if ((cheapest.get(key) ?? Infinity) <= next.cost) continue;
         cheapest.set(key, next.cost);
         (buckets[next.cost] ??= []).push(next);
@@ -80,14 +80,17 @@ function segments(pieces, steps) {
   return out;
 }
 
-function compared(answers, input) {
+// A text too long to be one sentence has every word marked.
+function compared(answers, input, model = '') {
   const { graph, pieces } = typedGraph(input);
-  return segments(pieces, align(answers, graph));
+  if (pieces.length <= MAX_ANSWER_WORDS) return segments(pieces, align(answers, graph));
+  const missing = shownWords(model).map((text) => ({ text, kind: 'ins' }));
+  return [...pieces.map((text) => ({ text, kind: 'del' })), ...(missing.length ? missing : [{ text: '', kind: 'ins' }])];
 }
 
 // The typed answer against the model sentence alone: pieces as typed
 // ('same' or 'del') with the model's missing pieces ('ins') in their places.
-export const compareAnswer = (input, answer) => compared(compileAnswers({ en: answer }), input);
+export const compareAnswer = (input, answer) => compared(compileAnswers({ en: answer }), input, answer);
 
 // The typed answer with its wrong pieces marked, against the nearest way
 // through all of the sentence's right answers. Missing pieces are left

@@ -89,6 +89,7 @@ test('fair answers count and misses show what differs', { timeout: 120000 }, asy
   await answer('my little sister walks to shcool!');
   await waitFor(async () => (await feedbackTitle()) === '정답입니다!', 'right with a typo');
   assert.equal(await text('.feedback .fb-typo'), '오타: shcool → school');
+  await app.screenshot('feedback-typo');
   await nextAfterCorrect('3 / 3');
 
   // Two misses: the hint comes with the marks; then the reveal compares

@@ -67,3 +67,13 @@ test('marks follow the nearest way through a pattern and leave forgiven typos an
   }
   assert.equal(shown(markTyped('My favourite colour is blew', { en: 'My favorite color is blue.' }).pieces), 'My favourite colour is [blew]');
 });
+
+test('an answer far longer than any sentence is marked whole instead of aligned', () => {
+  const pasted = Array.from({ length: 5000 }, (_, i) => `word${i % 7}`).join(' ');
+  const item = { en: 'I go home.', patterns: ['[I|We] [go|walk] (back) home (now)'] };
+  const marked = markTyped(pasted, item);
+  assert.equal(marked.pieces.length, 5000);
+  assert.ok(marked.pieces.every((piece) => piece.kind === 'del'));
+  assert.equal(marked.missing, true);
+  assert.equal(shown(compareAnswer(`${pasted} home`, 'I go home.')).endsWith('[home] {I} {go} {home.}'), true);
+});

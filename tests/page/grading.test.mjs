@@ -38,7 +38,6 @@ test('malformed patterns name the reason and the position of the character at fa
     ['I | we go', 'barOutsideGroup', 3],
     ['walk(s) home', 'gluedGroup', 5],
     ['go (a)bc', 'gluedGroup', 6],
-    ["[I|We]'ll go", 'gluedGroup', 6],
     ['(please)', 'matchesNothing', 1],
     ['[Sure|] (now) ?', 'matchesNothing', 1],
     ['', 'matchesNothing', 1],
@@ -46,6 +45,7 @@ test('malformed patterns name the reason and the position of the character at fa
     ['a'.repeat(1001), 'tooLong', 1001],
     ['가나 [다', 'unbalanced', 4],
     ['😀 walk(s)', 'gluedGroup', 7],
+    ['go (now)2', 'gluedGroup', 8],
     [7, 'notText', 1],
   ];
   for (const [pattern, reason, position] of cases) {
@@ -73,11 +73,14 @@ gradeTable('a pattern accepts every sentence it spells and nothing else', [
   [visit, 'I going to visit my grandparents.', false],
   [visit, 'We visit our grandparents.', false],
   [{ en: 'I lost my bag.', patterns: ['[I lost|I\'ve lost] my [bag|suitcase] (again).'] }, 'I have lost my suitcase again', true],
+  [{ en: "We'll go.", patterns: ["[I|We]'ll go."] }, 'I will go', true],
+  [{ en: "We'll go.", patterns: ["[I|We]'ll go."] }, "We'll go", true],
+  [{ en: "We'll go.", patterns: ["[I|We]'ll go."] }, 'They will go', false],
   [{ en: 'I lost my bag.', accepted: ['I lost my backpack.'], learnerAnswers: ['My bag is lost.'] }, 'my bag is lost', true],
   [{ en: 'I lost my bag.', accepted: ['I lost my backpack.'] }, 'I lost my backpack', true],
 ]);
 
-test('malformed patterns are skipped, never thrown, and blank answers never make nothing right', () => {
+test('malformed patterns are skipped, never thrown; blank answers and pastes are never right', () => {
   const item = { en: 'Go home.', patterns: ['walk(s) home', '[Go|Run', '(please)', 42, 'Walk home.'], accepted: ['', '  '] };
   assert.equal(gradeAnswer(item, 'walk home').correct, true);
   assert.equal(gradeAnswer(item, 'walk s home').correct, false);
@@ -85,6 +88,7 @@ test('malformed patterns are skipped, never thrown, and blank answers never make
   assert.equal(gradeAnswer(item, '').correct, false);
   assert.equal(gradeAnswer(item, '...').correct, false);
   assert.equal(gradeAnswer({ en: '' }, '').correct, false);
+  assert.equal(gradeAnswer(item, 'go home '.repeat(5000)).correct, false);
 });
 
 test("an answer the learner counts as right is graded right from then on", () => {

@@ -17,8 +17,10 @@ const MAX_DEPTH = 8;
 const OPENERS = { '[': ']', '(': ')' };
 const CLOSERS = new Set([']', ')']);
 const SPACE = /^[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]$/u;
-// A group touching one of these without a space between would sit inside a word.
-const GLUE = /^[\p{L}\p{N}'\u2019-]$/u;
+// A group touching a letter or digit without a space or punctuation
+// between would sit inside a word ("walk(s)"); "[I|We]'ll" is a group and
+// a contraction.
+const GLUE = /^[\p{L}\p{N}]$/u;
 
 const failure = (reason, position) => ({ error: { reason, position } });
 

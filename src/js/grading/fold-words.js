@@ -69,6 +69,11 @@ export function addText(graph, from, text) {
   return shownWords(text).reduce((at, shown, piece) => addWritten(graph, at, shown, piece), from);
 }
 
+// Past this many words a typed text is no attempt at one sentence (a
+// paste, say): it is neither graded right nor aligned word by word, whose
+// cost grows with its length.
+export const MAX_ANSWER_WORDS = 100;
+
 // A typed answer as a graph of its readings, with its written words.
 export function typedGraph(text) {
   const graph = new WordGraph();

@@ -10,7 +10,8 @@
 import { checkNeed, needMetAtEnd } from './contraction-rules.js';
 import { isEnglishWord } from './lexicon.js';
 import { answerGraph, compileAnswers } from './answer-graph.js';
-import { typedGraph } from './fold-words.js';
+import { MAX_ANSWER_WORDS, typedGraph } from './fold-words.js';
+import { shownWords } from '../logic.js';
 
 const LETTERS = /^[a-z]+$/;
 const MIN_TYPO_LENGTH = 4;
@@ -36,14 +37,14 @@ const numberSlip = (a, b) => a === `${b}s` || b === `${a}s`;
 const maySlip = (typed) =>
   (typed.maySlip ??= typed.kind === 'plain' && LETTERS.test(typed.text) && !isEnglishWord(typed.text));
 
-export function isTypo(typed, right) {
+function isTypo(typed, right) {
   if (right.kind !== 'plain' || right.need || right.word.length < MIN_TYPO_LENGTH || !maySlip(typed)) return false;
   if (numberSlip(typed.word, right.word) || numberSlip(typed.text, right.text)) return false;
   return oneSlip(typed.word, right.word) || oneSlip(typed.text, right.text);
 }
 
 // The conditions left open after reading `word`: null when one fails.
-export function nextNeeds(needs, typed, right) {
+function nextNeeds(needs, typed, right) {
   const word = right.word;
   const typedCheck = checkNeed(needs[0], word);
   const rightCheck = checkNeed(needs[1], word);
@@ -51,62 +52,71 @@ export function nextNeeds(needs, typed, right) {
   return [typedCheck === 'wait' ? needs[0] : (typed.need ?? ''), rightCheck === 'wait' ? needs[1] : (right.need ?? '')];
 }
 
-// A state of the walk as one number: both graphs' states and the
-// conditions left open on either side.
+// A state of a side-by-side walk ({ t, g, needs }: a state of each graph
+// and the conditions left open on either side) as one number.
 const NEED_NUMBERS = { '': 0, is: 1, nounIs: 2, has: 3, had: 4, would: 5 };
 const NEED_COUNT = 6;
-const keyOf = (graphSize, { t, g, needs }) =>
-  ((t * graphSize + g) * NEED_COUNT + NEED_NUMBERS[needs[0]]) * NEED_COUNT + NEED_NUMBERS[needs[1]];
+export const stateKey = (answers, { t, g, needs }) =>
+  ((t * answers.out.length + g) * NEED_COUNT + NEED_NUMBERS[needs[0]]) * NEED_COUNT + NEED_NUMBERS[needs[1]];
 
-function* steps(answers, typed, { t, g, needs, typos }) {
+// The words both graphs can read next from a walk's state, each with the
+// conditions it leaves open: { typedEdge, rightEdge, exact, needs }.
+export function* matches(answers, typed, { t, g, needs }) {
   for (const typedEdge of typed.out[t]) {
     for (const rightEdge of answers.out[g]) {
       const exact = typedEdge.word === rightEdge.word;
       if (!exact && !isTypo(typedEdge, rightEdge)) continue;
       const next = nextNeeds(needs, typedEdge, rightEdge);
-      if (!next) continue;
-      const slip = exact ? typos : [...typos, { typed: typedEdge.text, right: rightEdge.text }];
-      yield { exact, state: { t: typedEdge.to, g: rightEdge.to, needs: next, typos: slip } };
+      if (next) yield { typedEdge, rightEdge, exact, needs: next };
     }
   }
 }
+
+// Whether a walk's state ends both an answer and a right answer.
+export const atEnd = (answers, typed, { t, g, needs }) =>
+  typed.finals.has(t) && answers.finals.has(g) && needs.every(needMetAtEnd);
 
 // The typos of the way with the fewest, or null when the graphs share no
 // way. A 0-1 breadth-first walk: exact steps are taken before those with a
 // typo, and a state is taken again only when reached with fewer typos.
 function walk(answers, typed) {
-  const size = answers.out.length;
   const start = { t: 0, g: 0, needs: ['', ''], typos: [] };
   const exactNext = [start];
   const slipNext = [];
   let slipHead = 0;
-  const fewest = new Map([[keyOf(size, start), 0]]);
+  const fewest = new Map([[stateKey(answers, start), 0]]);
   while (exactNext.length || slipHead < slipNext.length) {
     const state = exactNext.length ? exactNext.pop() : slipNext[slipHead++];
-    if (fewest.get(keyOf(size, state)) < state.typos.length) continue;
-    if (typed.finals.has(state.t) && answers.finals.has(state.g) && state.needs.every(needMetAtEnd)) return state.typos;
-    for (const { exact, state: next } of steps(answers, typed, state)) {
-      const key = keyOf(size, next);
-      if ((fewest.get(key) ?? Infinity) <= next.typos.length) continue;
-      fewest.set(key, next.typos.length);
+    if (fewest.get(stateKey(answers, state)) < state.typos.length) continue;
+    if (atEnd(answers, typed, state)) return state.typos;
+    for (const { typedEdge, rightEdge, exact, needs } of matches(answers, typed, state)) {
+      const typos = exact ? state.typos : [...state.typos, { typed: typedEdge.text, right: rightEdge.text }];
+      const next = { t: typedEdge.to, g: rightEdge.to, needs, typos };
+      const key = stateKey(answers, next);
+      if ((fewest.get(key) ?? Infinity) <= typos.length) continue;
+      fewest.set(key, typos.length);
       (exact ? exactNext : slipNext).push(next);
     }
   }
   return null;
 }
 
-// { correct, typos: [{ typed, right }] } for a typed answer to a sentence
-// item ({ en, accepted, patterns, learnerAnswers }). An answer that grades
-// to no word (only punctuation, say) is never right.
-export function gradeAnswer(item, input) {
+// The typos of the way through `answers` with the fewest, or null when
+// the answer is wrong. An answer that grades to no word (only
+// punctuation, say) is never right.
+function typosAgainst(answers, input) {
+  if (shownWords(input).length > MAX_ANSWER_WORDS) return null;
   const { graph } = typedGraph(input);
-  if (graph.finals.has(0)) return { correct: false, typos: [] };
-  const typos = walk(answerGraph(item), graph);
+  return graph.finals.has(0) ? null : walk(answers, graph);
+}
+
+// { correct, typos: [{ typed, right }] } for a typed answer to a sentence
+// item ({ en, accepted, patterns, learnerAnswers }).
+export function gradeAnswer(item, input) {
+  const typos = typosAgainst(answerGraph(item), input);
   return { correct: typos !== null, typos: typos ?? [] };
 }
 
 // The model sentence and literal accepted answers alone, typos included.
-export function isCorrect(input, answer, accepted = []) {
-  const { graph } = typedGraph(input);
-  return !graph.finals.has(0) && walk(compileAnswers({ en: answer, accepted }), graph) !== null;
-}
+export const isCorrect = (input, answer, accepted = []) =>
+  typosAgainst(compileAnswers({ en: answer, accepted }), input) !== null;
