@@ -80,6 +80,9 @@ export const sameWord = (a, b) => a.some((alternative) => b.includes(alternative
 
 const sameWords = (a, b) => a.length === b.length && a.every((word, i) => sameWord(word, b[i]));
 
+// An item's further right answers: the unit's accepted ones and the learner's own.
+export const acceptedOf = (item) => [...(Array.isArray(item.accepted) ? item.accepted : []), ...(item.learnerAnswers ?? [])];
+
 // The model sentence and any accepted answers, as one list.
 export const rightAnswers = (answer, accepted) => [answer, ...(Array.isArray(accepted) ? accepted : [])];
 
