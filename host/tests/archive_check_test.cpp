@@ -199,6 +199,32 @@ TEST_F(ArchiveCheckTest, FailsWithTheImportsOwnMessage) {
             import_archive(folder.root(), folder.root() / "none.zip", nullptr).error());
 }
 
+// Malformed answer patterns are found in the table of contents as the import would leave it:
+// a unit the archive does not touch keeps its patterns and is checked no more.
+TEST_F(ArchiveCheckTest, ReportsMalformedAnswerPatternsWithTheirPlace) {
+  folder.toc(R"j({"Unit02": {"제목": "B", "답안패턴": {"1": ["walk(s)"]}}})j")
+      .units(R"({"Unit02": [{"나": "B."}]})");
+  const auto report = check_then_import(archive({
+      {"data/toc.json", R"j({"Unit01": {"제목": "A", "허용답안": {"1": ["Hi there."]},
+                                     "답안패턴": {"1": ["[Hi|Hello] (there).", "[Hi|Hello"],
+                                                 "2": ["(Bye) now|then"], "4": ["Hey."]}}})j"},
+      {"data/units.json", R"({"Unit01": [{"안녕": "Hi."}, {"잘 가": "Bye now."}]})"},
+      {"images/Unit01.png", "sheet"},
+      {"mp3/Unit01_1.mp3", "hi"},
+      {"mp3/Unit01_2.mp3", "bye"},
+  }));
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_FALSE((*report)["clean"]);
+  EXPECT_EQ((*report)["acceptedAnswers"], Json::array());
+  EXPECT_EQ((*report)["answerPatterns"], Json::parse(R"([
+      {"unit": "Unit01", "sentence": 1, "index": 1, "position": 1, "reason": "unbalanced"},
+      {"unit": "Unit01", "sentence": 2, "index": 0, "position": 10, "reason": "barOutsideGroup"},
+      {"unit": "Unit01", "sentence": 4, "reason": "noSentence"}])"));
+  const auto summary = archive_check_summary(*report);
+  const char* line = "답안패턴 문제 3건: Unit01 1번 2째 1번째 글자 (괄호 짝이 맞지 않음)";
+  EXPECT_NE(summary.find(line), std::string::npos) << summary;
+}
+
 TEST(AcceptedAnswersCheck, FlagsMalformedMembersAndNumbersBeyondTheUnit) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {R"({"1": ["Hi."], "2": []})", "[]"},

@@ -129,6 +129,43 @@ TEST_F(Cli, ImportProgressLinesGoToStderr) {
   EXPECT_TRUE(outcome.err.ends_with("}\n"));
 }
 
+// The answers learners counted as right go to a file for the author or, without a path, to
+// stdout; answers of sentences the library lost are named apart, and the data folder is no place
+// to write them.
+TEST_F(Cli, ExportAcceptedWritesTheTableOfContentsLayout) {
+  folder_.toc(R"({"Unit04": {"제목": "여행"}})").units(R"({"Unit04": [{"가방": "My bag."}]})");
+  for (const auto* args : {R"({"unit": "Unit04", "korean": "가방", "english": "My bag.",
+                              "answer": "The bag."})",
+                           R"({"unit": "Unit04", "korean": "옛 문장", "english": "Old.",
+                              "answer": "Older."})"}) {
+    ASSERT_EQ(run({"accept_answer", args}).status, 0);
+  }
+  const auto printed = run({"export_accepted"});
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out, "{\"Unit04\":{\"허용답안\":{\"1\":[\"The bag.\"]}}}\n");
+  EXPECT_TRUE(
+      printed.err.starts_with("not-in-library [{\"unit\":\"Unit04\",\"korean\":\"옛 문장\""))
+      << printed.err;
+
+  const auto file = output_.path() / "accepted.json";
+  const auto written = run({"export_accepted", Json{{"path", file.string()}}.dump()});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(read_file(file),
+            "{\n  \"Unit04\": {\n    \"허용답안\": {\n      \"1\": [\n"
+            "        \"The bag.\"\n      ]\n    }\n  }\n}");
+  const auto summary = Json::parse(written.out);
+  EXPECT_EQ(summary["path"], file.string());
+  EXPECT_EQ(summary["answers"], 1);
+  EXPECT_EQ(summary["notInLibrary"].size(), 1u);
+
+  const auto toc = folder_.read("data/toc.json");
+  const auto refused = run(
+      {"export_accepted", Json{{"path", (folder_.root() / "data" / "toc.json").string()}}.dump()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.err.starts_with("데이터 폴더 안에는 내보낼 수 없습니다")) << refused.err;
+  EXPECT_EQ(folder_.read("data/toc.json"), toc);
+}
+
 // Scripts tell the three outcomes apart by the status alone; the words for people stay off a
 // stderr that is no terminal.
 TEST_F(Cli, CheckArchiveExitsZeroWhenCleanOneWhenTheImportFailsThreeOnFindings) {

@@ -11,6 +11,8 @@ import { initStats } from "./stats.js";
 import { initReviews } from "./reviews.js";
 import { initTodayReview } from "./today-review.js";
 import { initMissedSentences } from "./missed-sentences.js";
+import { initLearnerAnswersView } from "./learner-answers-view.js";
+import { reloadLearnerAnswers } from "./learner-answers.js";
 import { initData, describeImport } from "./data.js";
 
 const LOADING = "불러오는 중…";
@@ -59,6 +61,15 @@ function showInstallProgress({ done, total }) {
   setSplash(`학습 데이터 준비 중… ${percent}%`);
 }
 
+// Without them the study still works; only the learner's own answers are not graded right.
+async function loadLearnerAnswers() {
+  try {
+    await reloadLearnerAnswers();
+  } catch (err) {
+    toast(`내가 정답으로 인정한 답을 불러오지 못했습니다: ${err?.message ?? err}`, "bad");
+  }
+}
+
 async function loadData() {
   state.info = await invoke("app_info");
   $("#app-version").textContent = state.info.version;
@@ -72,7 +83,7 @@ async function loadData() {
   }
   setSplash(LOADING);
 
-  await Promise.all([reloadLibrary(), reloadHistory()]);
+  await Promise.all([reloadLibrary(), reloadHistory(), loadLearnerAnswers()]);
   if (installed) {
     toast(`기본 학습 데이터를 설치했습니다. (${describeImport(installed)})`, "ok");
   }
@@ -85,6 +96,7 @@ export async function boot() {
   initReviews();
   initTodayReview();
   initMissedSentences();
+  initLearnerAnswersView();
   initData();
   wireNavigation();
   installGuards();

@@ -17,6 +17,7 @@ import { compareAnswer, markTyped } from './answer-diff.js';
 import { play, stop } from './audio.js';
 import { attemptOf, nextDueText, sentenceKey, upcomingDue } from './review-schedule.js';
 import { recordAttempt, recordsSettled, reloadReviews, sentenceMemory, todayReview } from './reviews.js';
+import { acceptAnswer, attachLearnerAnswers } from './learner-answers.js';
 import {
   MAX_ATTEMPTS,
   frameHtml,
@@ -72,6 +73,7 @@ function begin(run) {
   stop();
   session = {
     ...run,
+    items: run.items.map(attachLearnerAnswers),
     index: 0,
     attempts: 0,
     typed: [],
@@ -80,6 +82,9 @@ function begin(run) {
     started: performance.now(),
     wrongItems: [],
     recordFailed: false,
+    // A revealed sentence waiting to be recorded (see recordRevealed).
+    revealed: null,
+    accepting: false,
   };
   showView('study');
   view.innerHTML = frameHtml(run.heading, run.tag);
@@ -144,6 +149,14 @@ function recordFinished(current, item, outcome) {
   });
 }
 
+// A revealed sentence is recorded only when the learner leaves it: "내 답도
+// 맞아요" on the reveal then replaces its result instead of adding a second.
+function recordRevealed(current) {
+  if (!current.revealed) return;
+  recordFinished(current, current.revealed.item, current.revealed.outcome);
+  current.revealed = null;
+}
+
 function updateProgress() {
   const total = session.items.length;
   $('.study-count', view).innerHTML = session.phase === 'done' ? '' : counterHtml(session.index, total);
@@ -181,7 +194,7 @@ function submit() {
     nextQuestion();
     return;
   }
-  if (session.phase !== 'ask') return;
+  if (session.phase !== 'ask' || session.accepting) return;
   const input = field();
   if (input.value.trim() === '') {
     shake(input);
@@ -189,22 +202,23 @@ function submit() {
   }
   session.typed.push(input.value);
   const graded = gradeAnswer(currentItem(), input.value);
-  if (graded.correct) answeredRight(input, graded.typos);
+  if (graded.correct) answeredRight(input, { typos: graded.typos });
   else answeredWrong(input);
 }
 
-// A right answer with forgiven typos is recorded as such (`typo`), and the
-// feedback names each slip.
-function answeredRight(input, typos) {
+// `tries` is the try whose answer was right; the learner may count an
+// earlier one as right after the miss (see acceptMine). A right answer
+// with forgiven typos is recorded as such (`typo`), and the feedback
+// names each slip.
+function answeredRight(input, { tries = session.attempts + 1, typos = [], title = '정답입니다!' } = {}) {
   const item = currentItem();
-  const tries = session.attempts + 1;
   const typo = typos.length > 0;
   recordFinished(session, item, { tries, hint: tries > 2, revealed: false, typed: session.typed, typo });
   session.phase = 'correct';
   lockAnswer(input);
   input.classList.remove('wrong');
   input.classList.add('correct');
-  showFeedback('ok', '정답입니다!', { answer: item.en, canListen: Boolean(item.audio), typos });
+  showFeedback('ok', title, { answer: item.en, canListen: Boolean(item.audio), typos });
   const current = session;
   const index = session.index;
   play(SOUND_PASS, recordingOf(item)).then((finished) => {
@@ -225,13 +239,14 @@ function answeredWrong(input) {
   $$('.attempts .dot', view).forEach((dot, i) => dot.classList.toggle('used', i < session.attempts));
   input.classList.add('wrong');
   if (session.attempts >= MAX_ATTEMPTS) {
-    recordFinished(session, item, { tries: MAX_ATTEMPTS, hint: true, revealed: true, typed: session.typed });
+    session.revealed = { item, outcome: { tries: MAX_ATTEMPTS, hint: true, revealed: true, typed: session.typed } };
     session.phase = 'reveal';
     lockAnswer(input);
     showFeedback('reveal', '정답을 확인하고 따라 읽어 보세요', {
       answer: item.en,
       canListen: Boolean(item.audio),
       compared: { pieces: compareAnswer(input.value, item.en), missing: false },
+      canAccept: true,
     });
     play(SOUND_WRONG, recordingOf(item));
     return;
@@ -242,12 +257,54 @@ function answeredWrong(input) {
   showFeedback('bad', `틀렸어요. 다시 입력해 보세요 (${session.attempts}/${MAX_ATTEMPTS})`, {
     hintText,
     compared: markTyped(input.value, item),
+    canAccept: true,
   });
   play(SOUND_WRONG);
 }
 
+// After a miss, or on the reveal, the learner's last answer can be counted as
+// right ("내 답도 맞아요"): kept for the sentence from now on, and this try
+// graded as if it had been right. The learner stays where they are when the
+// host cannot keep it.
+const canAcceptMine = (s) => !s.accepting && s.attempts > 0 && (s.phase === 'ask' || s.phase === 'reveal');
+
+async function acceptMine() {
+  if (!session || !canAcceptMine(session)) return;
+  const current = session;
+  const item = currentItem();
+  const answer = current.typed.at(-1);
+  const tries = current.attempts;
+  current.accepting = true;
+  const button = $('[data-act="accept-mine"]', view);
+  if (button) button.disabled = true;
+  try {
+    await acceptAnswer(item, answer);
+  } catch (err) {
+    if (button) button.disabled = false;
+    toast(`내 답을 정답으로 남기지 못했습니다: ${err?.message ?? err}`, 'bad');
+    return;
+  } finally {
+    current.accepting = false;
+  }
+  for (const each of current.items) Object.assign(each, attachLearnerAnswers(each));
+  // The learner may have moved on or left while the host answered.
+  if (session !== current || currentItem() !== item) return;
+  countAsRight(answer, tries);
+}
+
+function countAsRight(answer, tries) {
+  session.revealed = null;
+  // A sentence right at the first try is no miss of the run.
+  if (tries === 1) session.wrong.delete(session.index);
+  const input = field();
+  input.value = answer;
+  answeredRight(input, { tries, title: '내 답을 정답으로 인정했어요' });
+  input.focus();
+}
+
 function nextQuestion() {
   stop();
+  recordRevealed(session);
   session.index += 1;
   session.attempts = 0;
   session.typed = [];
@@ -334,6 +391,7 @@ async function quit() {
     }
   }
   stop();
+  if (session) recordRevealed(session);
   session = null;
   showView('library');
 }
@@ -349,6 +407,7 @@ const ACTIONS = {
   submit,
   listen,
   'play-wrong': listen,
+  'accept-mine': acceptMine,
   again: () => restart(session),
   review: () => replayMissed(session),
 };
@@ -363,7 +422,7 @@ function onClick(e) {
 // also submit. WebKit reports such a key as keyCode 229, sometimes after
 // compositionend, so all three signs are checked.
 function onFieldKey(e) {
-  if (e.key !== 'Enter' || !e.target.classList.contains('answer')) return;
+  if (e.key !== 'Enter' || e.ctrlKey || !e.target.classList.contains('answer')) return;
   if (composing || e.isComposing || e.keyCode === 229) return;
   e.preventDefault();
   submit();
@@ -378,6 +437,10 @@ function onDocumentKey(e) {
   if (e.key === 'Escape') {
     e.preventDefault();
     quit();
+  } else if (e.key === 'Enter' && e.ctrlKey) {
+    if (composing || e.isComposing || e.keyCode === 229) return;
+    e.preventDefault();
+    acceptMine();
   } else if (e.key === 'Enter' && !e.target.classList?.contains('answer')) {
     if (session.phase !== 'correct' && session.phase !== 'reveal') return;
     e.preventDefault();

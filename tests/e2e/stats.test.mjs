@@ -191,7 +191,7 @@ describe('studies, the unit map and the reset', () => {
     assert.deepEqual(
       await driver.executeScript(`const body = document.querySelector('#confirm-body');
         return [body.textContent, getComputedStyle(body).whiteSpace];`),
-      ['모든 학습 기록과 복습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.', 'pre-line'],
+      ['모든 학습 기록과 복습 기록이 지워집니다. 내가 정답으로 인정한 답은 남습니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.', 'pre-line'],
     );
     await app.screenshot('stats-reset-confirm');
     assert.equal(await $('#confirm-ok').getText(), '초기화');

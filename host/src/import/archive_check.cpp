@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kAcceptedAnswers[] = "허용답안";
+constexpr char kAnswerPatterns[] = "답안패턴";
 
 // What the copy phase would gather: the two content objects (the last of each kind wins) and
 // the pictures and recordings.
@@ -159,16 +160,23 @@ void unmatched_media(const FolderPreview& folder, const MediaPreview& media, Jso
   }
 }
 
-void accepted_answers(const FolderPreview& folder, const std::optional<Json>& toc, Json& report) {
+// The answer tables of every unit the table of contents names, as the import would leave them.
+void answer_tables(const FolderPreview& folder, const std::optional<Json>& toc, Json& report) {
   if (!toc) return;
   std::set<std::string> checked;
   for (const auto& [name, ignored] : toc->items()) {
     const auto key = unit_key(name);
     if (!checked.insert(key).second) continue;
     const auto& properties = folder.toc.after[key];
-    if (!properties.is_object() || !properties.contains(kAcceptedAnswers)) continue;
-    check_accepted_answers(key, properties[kAcceptedAnswers],
-                           sentence_count(folder.units.after, key), report["acceptedAnswers"]);
+    if (!properties.is_object()) continue;
+    const auto sentences = sentence_count(folder.units.after, key);
+    if (properties.contains(kAcceptedAnswers)) {
+      check_accepted_answers(key, properties[kAcceptedAnswers], sentences,
+                             report["acceptedAnswers"]);
+    }
+    if (properties.contains(kAnswerPatterns)) {
+      check_answer_patterns(key, properties[kAnswerPatterns], sentences, report["answerPatterns"]);
+    }
   }
 }
 
@@ -208,7 +216,7 @@ bool is_clean(const Json& report) {
     if (unit["sentences"] == 0 || !unit["missingAudio"].empty() || !unit["image"]) return false;
   }
   for (const char* list : {"skipped", "unmatchedAudio", "unmatchedImages", "acceptedAnswers",
-                           "duplicateKeys", "sameTarget", "setAside"}) {
+                           "answerPatterns", "duplicateKeys", "sameTarget", "setAside"}) {
     if (!report[list].empty()) return false;
   }
   return true;
@@ -218,8 +226,8 @@ Json build_report(const FolderPreview& folder, const ArchiveRead& read, Json ski
   Json report = {
       {"clean", false}, {"import", Json::object()}, {"sentenceCount", 0}, {"units", Json::array()}};
   report["skipped"] = std::move(skipped);
-  for (const char* list : {"unmatchedAudio", "unmatchedImages", "acceptedAnswers", "duplicateKeys",
-                           "sameTarget", "setAside"}) {
+  for (const char* list : {"unmatchedAudio", "unmatchedImages", "acceptedAnswers", "answerPatterns",
+                           "duplicateKeys", "sameTarget", "setAside"}) {
     report[list] = Json::array();
   }
   std::size_t sentences = 0;
@@ -233,7 +241,7 @@ Json build_report(const FolderPreview& folder, const ArchiveRead& read, Json ski
       to_json(ImportSummary{folder.toc.added, folder.toc.updated, read.media.images_written(),
                             read.media.audio_written(), report["skipped"].size()});
   unmatched_media(folder, read.media, report);
-  accepted_answers(folder, read.toc, report);
+  answer_tables(folder, read.toc, report);
   duplicate_keys("toc.json", read.toc, report);
   duplicate_keys("units.json", read.units, report);
   same_targets(read.media, report);

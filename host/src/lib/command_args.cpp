@@ -256,4 +256,9 @@ std::expected<std::string, std::string> decode_unit_arg(const Json& args,
   return decode(args, "unit", command, as_string);
 }
 
+std::expected<std::string, std::string> decode_text_arg(const Json& args, std::string_view key,
+                                                        std::string_view command) {
+  return decode(args, key, command, as_string);
+}
+
 }  // namespace tovek

@@ -19,5 +19,8 @@ std::expected<NewResult, std::string> decode_result_arg(const Json& args, std::s
 std::expected<ReviewRun, std::string> decode_run_arg(const Json& args, std::string_view command);
 // A unit id, e.g. "Unit01".
 std::expected<std::string, std::string> decode_unit_arg(const Json& args, std::string_view command);
+// Any text argument, under `key`.
+std::expected<std::string, std::string> decode_text_arg(const Json& args, std::string_view key,
+                                                        std::string_view command);
 
 }  // namespace tovek

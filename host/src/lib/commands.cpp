@@ -11,13 +11,14 @@
 #include "import/prepare_data.h"
 #include "lib/app_info.h"
 #include "lib/command_args.h"
+#include "lib/learner_answer_commands.h"
 #include "library/library.h"
 #include "reviews/review_log.h"
 
 namespace tovek {
 namespace {
 
-constexpr std::array<CommandSpec, 12> kCommands = {{
+constexpr std::array<CommandSpec, 15> kCommands = {{
     {"app_info", "", CommandThread::Window},
     {"prepare_data", "", CommandThread::Blocking},
     {"get_library", "", CommandThread::Worker},
@@ -30,6 +31,9 @@ constexpr std::array<CommandSpec, 12> kCommands = {{
     {"get_review_queue", "", CommandThread::Worker},
     {"get_sentence_memory", "unit", CommandThread::Worker},
     {"get_missed_sentences", "", CommandThread::Worker},
+    {"accept_answer", "unit, korean, english, answer", CommandThread::Worker},
+    {"remove_learner_answer", "unit, korean, english, answer", CommandThread::Worker},
+    {"get_learner_answers", "", CommandThread::Worker},
 }};
 
 // Import progress goes to the page as the "import-progress" event.
@@ -88,6 +92,7 @@ CommandResult dispatch(const HostState& state, HostServices& services, std::stri
   if (name == "import_data") return import_data(state, services, args);
   if (name == "open_data_dir") return open_data_dir(state, services);
   if (name == "record_reviews") return record_reviews_command(state, args);
+  if (is_learner_answer_command(name)) return run_learner_answer_command(state, name, args);
   return std::unexpected("알 수 없는 명령입니다: " + std::string(name));
 }
 

@@ -43,6 +43,43 @@ constexpr std::array<const char*, kReviewSchemaVersion> kSteps = {
     "CREATE INDEX sentences_by_misses ON sentences (misses DESC, last_at DESC) WHERE misses > 0;",
 };
 
+// Tables added without a new version: an older copy of the program refuses a log whose
+// user_version is above its own, but reads one with tables it does not know. So a step that only
+// adds a table is kept out of the version and runs wherever its table is missing.
+struct AddedTable {
+  const char* name;
+  const char* create;
+};
+
+constexpr AddedTable kAddedTables[] = {
+    // Answers the learner counted as right, by sentence (unit + Korean + English, as above).
+    {"learner_answers",
+     "CREATE TABLE learner_answers ("
+     "  id INTEGER PRIMARY KEY,"
+     "  unit TEXT NOT NULL,"
+     "  ko TEXT NOT NULL,"
+     "  en TEXT NOT NULL,"
+     "  answer TEXT NOT NULL,"
+     "  added_at INTEGER NOT NULL,"
+     "  UNIQUE (unit, ko, en, answer));"},
+};
+
+bool has_table(Database& db, const char* name) {
+  Statement table(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+  table.bind(1, name);
+  return table.step();
+}
+
+void add_missing_tables(Database& db) {
+  for (const auto& table : kAddedTables) {
+    if (has_table(db, table.name)) continue;
+    Transaction step(db);
+    // Looked for again under the write lock: another process may have added it meanwhile.
+    if (!has_table(db, table.name)) db.exec(table.create);
+    step.commit();
+  }
+}
+
 }  // namespace
 
 int review_schema_version(Database& db) {
@@ -63,6 +100,7 @@ void migrate_review_log(Database& db) {
     }
     step.commit();
   }
+  add_missing_tables(db);
 }
 
 }  // namespace tovek
