@@ -123,4 +123,5 @@ export function initMemoryStats() {
   });
   on('reviews', renderOrMark);
   on('review-settings', renderOrMark);
+  on('memory-model', renderOrMark);
 }

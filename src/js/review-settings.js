@@ -1,7 +1,8 @@
 // The learner's review settings (desired retention, daily review limit, the
 // hour a new day starts) and the memory parameters fitted to the learner,
 // as the scheduler and the day counting use them. Both come from the host
-// at start-up; until then, and when they cannot be read, the defaults hold.
+// at start-up, before the library; until then, and when they cannot be
+// read, the defaults hold.
 
 import { invoke } from './api.js';
 import { emit } from './state.js';
@@ -28,7 +29,6 @@ function apply() {
     retention: reviewSettings.desiredRetention,
     weights: fitInUse() ? memoryModel.fit.weights : null,
   });
-  emit('review-settings');
 }
 
 export async function loadReviewSettings() {
@@ -39,16 +39,20 @@ export async function loadReviewSettings() {
 }
 
 // Resolves with the settings as stored; rejects with the host's message and
-// leaves the ones in use as they were.
+// leaves the ones in use as they were. A "review-settings" event follows:
+// the day's start and the daily limit change what today's review holds.
 export async function saveReviewSettings(next) {
   const saved = await invoke('save_review_settings', { settings: next });
   Object.assign(reviewSettings, saved);
   apply();
+  emit('review-settings');
   return saved;
 }
 
+// A new fit changes the intervals from now on, not what is due today.
 export function useFit(fit, ratings) {
   memoryModel.fit = fit;
   memoryModel.ratings = ratings;
   apply();
+  emit('memory-model');
 }

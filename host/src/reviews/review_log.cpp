@@ -194,14 +194,15 @@ std::expected<std::string, std::string> missed_sentences_text(const fs::path& da
                                                               std::int64_t now) {
   return read_log(data_dir, "[]", [&](Database& db) {
     // A miss weighs 1 when it is new, 1/2 after kMissFadeDays, 1/3 after twice that: the list
-    // follows the learner's recent trouble, and a sentence since mastered drops out of it.
+    // follows the learner's recent trouble, and a sentence since mastered drops out of it. The
+    // fade is bound as a real number, so the age divides without rounding to whole periods.
     Statement most(
         db, select_sentences("JOIN (SELECT unit, ko, en, max(answered_at) AS last_miss, "
                              "sum(1.0 / (1.0 + max(0, ?1 - answered_at) / ?2)) AS weight "
                              "FROM attempts WHERE rating < 3 GROUP BY unit, ko, en) "
                              "USING (unit, ko, en) ORDER BY weight DESC, last_miss DESC LIMIT ?3"));
     most.bind(1, now)
-        .bind(2, std::int64_t{kMissFadeDays} * 86'400'000)
+        .bind(2, kMissFadeDays * 86'400'000.0)
         .bind(3, std::int64_t{kMissedCandidates});
     return json_rows(most);
   });

@@ -94,7 +94,8 @@ std::expected<Json, std::string> save_review_settings(const fs::path& data_dir,
   const auto lock = DataFolderLock::acquire(data_dir);
   if (!lock) return std::unexpected(kSaveFailed + lock.error());
   Json document = stored_document(data_dir);
-  for (const auto& [name, value] : review_settings_json(settings).items()) document[name] = value;
+  const Json wanted = review_settings_json(settings);
+  for (const auto& [name, value] : wanted.items()) document[name] = value;
   if (auto written = write_atomic(settings_path(data_dir), to_json_text(document)); !written) {
     return std::unexpected(kSaveFailed + written.error());
   }
