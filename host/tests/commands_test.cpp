@@ -6,6 +6,7 @@
 #include "lib/app_info.h"
 #include "lib/commands.h"
 #include "lib/data_dir.h"
+#include "reviews/learner_day.h"
 #include "support/data_folder.h"
 #include "support/review_fixture.h"
 #include "support/zip_builder.h"
@@ -47,14 +48,26 @@ TEST(CommandTable, NamesKeysAndThreads) {
     rows.push_back(std::string(spec.name) + "(" + std::string(spec.arg_key) + ")" +
                    std::to_string(static_cast<int>(spec.thread)));
   }
-  EXPECT_EQ(
-      rows,
-      (std::vector<std::string>{
-          "app_info()0", "prepare_data()2", "get_library()1", "get_history()1",
-          "save_result(result)1", "reset_history()1", "import_data(path)2", "open_data_dir()0",
-          "record_reviews(run)1", "get_review_queue()1", "get_sentence_memory(unit)1",
-          "get_missed_sentences()1", "accept_answer(unit, korean, english, answer)1",
-          "remove_learner_answer(unit, korean, english, answer)1", "get_learner_answers()1"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"app_info()0",
+                                            "prepare_data()2",
+                                            "get_library()1",
+                                            "get_history()1",
+                                            "save_result(result)1",
+                                            "reset_history()1",
+                                            "import_data(path)2",
+                                            "open_data_dir()0",
+                                            "record_reviews(run)1",
+                                            "get_review_queue()1",
+                                            "get_sentence_memory(unit)1",
+                                            "get_missed_sentences()1",
+                                            "accept_answer(unit, korean, english, answer)1",
+                                            "remove_learner_answer(unit, korean, english, answer)1",
+                                            "get_learner_answers()1",
+                                            "get_review_settings()1",
+                                            "save_review_settings(settings)1",
+                                            "get_rating_history()1",
+                                            "get_fitted_parameters()1",
+                                            "save_fitted_parameters(parameters)1"}));
   EXPECT_EQ(find_command("get_library"), &command_table()[2]);
   using namespace std::string_view_literals;
   for (auto name : {"get_librar"sv, "get_library "sv, "App_info"sv, ""sv, "get_library\0x"sv}) {
@@ -181,7 +194,8 @@ TEST_F(Commands, ReviewsRecordedAreQueuedRememberedAndListedAsMissed) {
   ASSERT_TRUE(queue) << queue.error();
   ASSERT_EQ((*queue)["sentences"].size(), 1u);
   EXPECT_EQ((*queue)["sentences"][0]["ko"], "둘");
-  EXPECT_EQ((*queue)["endOfToday"], end_of_local_day_ms(now));
+  // The learner's day, which starts at 04:00 unless the settings say otherwise.
+  EXPECT_EQ((*queue)["endOfToday"], learner_day_of(now, 4).end_ms);
   EXPECT_EQ((*queue)["nextDue"], now + 3 * day);
 
   const auto memory = run("get_sentence_memory", Json{{"unit", "Unit01"}});

@@ -14,6 +14,10 @@ import { initMissedSentences } from "./missed-sentences.js";
 import { initLearnerAnswersView } from "./learner-answers-view.js";
 import { reloadLearnerAnswers } from "./learner-answers.js";
 import { initData, describeImport } from "./data.js";
+import { loadReviewSettings } from "./review-settings.js";
+import { fitWhenDue } from "./memory-model.js";
+import { initSettingsPanel } from "./settings-panel.js";
+import { initMemoryStats } from "./memory-stats.js";
 
 const LOADING = "불러오는 중…";
 
@@ -83,7 +87,12 @@ async function loadData() {
   }
   setSplash(LOADING);
 
+  // The settings come first: the day's start and the scheduler depend on them.
+  await loadReviewSettings().catch((err) =>
+    toast(`복습 설정을 불러오지 못해 기본값으로 복습합니다: ${err?.message ?? err}`, "bad"),
+  );
   await Promise.all([reloadLibrary(), reloadHistory(), loadLearnerAnswers()]);
+  fitWhenDue();
   if (installed) {
     toast(`기본 학습 데이터를 설치했습니다. (${describeImport(installed)})`, "ok");
   }
@@ -97,6 +106,8 @@ export async function boot() {
   initTodayReview();
   initMissedSentences();
   initLearnerAnswersView();
+  initSettingsPanel();
+  initMemoryStats();
   initData();
   wireNavigation();
   installGuards();

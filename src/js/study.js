@@ -16,8 +16,10 @@ import { compileAhead } from './grading/answer-graph.js';
 import { compareAnswer, markTyped } from './answer-diff.js';
 import { play, stop } from './audio.js';
 import { attemptOf, nextDueText, sentenceKey, upcomingDue } from './review-schedule.js';
-import { recordAttempt, recordsSettled, reloadReviews, sentenceMemory, todayReview } from './reviews.js';
+import { recordAttempt, recordsSettled, reloadReviews, sentenceMemory, todayReview, todaysReviewItems } from './reviews.js';
 import { acceptAnswer, attachLearnerAnswers } from './learner-answers.js';
+import { interleave } from './review-order.js';
+import { learnerDay } from './learner-day.js';
 import {
   MAX_ATTEMPTS,
   frameHtml,
@@ -98,10 +100,11 @@ export function startUnitStudy(unit) {
 }
 
 // Today's review is read again first, so that it holds every sentence
-// answered until now with the card it was left with.
+// answered until now with the card it was left with; the day's share of it
+// is then mixed across units, the same way all day.
 export async function startTodayReview() {
   await reloadReviews();
-  const items = todayReview.items;
+  const items = interleave(todaysReviewItems(), learnerDay(Date.now()));
   if (!items.length) return false;
   const heading = { id: REVIEW_HEADING, title: `${items.length}문장` };
   begin({ kind: 'review', heading, items, cards: Promise.resolve(itemCards(items)), saves: false, tag: '' });
@@ -136,7 +139,11 @@ function recordFailed(current, err) {
 function recordFinished(current, item, outcome) {
   const now = Date.now();
   current.cards = current.cards.then((cards) => {
-    if (!cards) return cards;
+    // The log could not be read at the start (already told): nothing is kept.
+    if (!cards) {
+      current.recordFailed = true;
+      return cards;
+    }
     try {
       const { attempt, card } = attemptOf(item, outcome, cards.get(keyOf(item)) ?? null, now);
       cards.set(keyOf(item), card);
@@ -166,6 +173,7 @@ function updateProgress() {
 
 function showQuestion() {
   composing = false;
+  session.shownAt = performance.now();
   updateProgress();
   $('.study-stage', view).innerHTML = questionHtml(currentItem());
   field().focus();
@@ -213,7 +221,8 @@ function submit() {
 function answeredRight(input, { tries = session.attempts + 1, typos = [], title = '정답입니다!' } = {}) {
   const item = currentItem();
   const typo = typos.length > 0;
-  recordFinished(session, item, { tries, hint: tries > 2, revealed: false, typed: session.typed, typo });
+  const answerMs = performance.now() - session.shownAt;
+  recordFinished(session, item, { tries, hint: tries > 2, revealed: false, typed: session.typed, typo, answerMs });
   session.phase = 'correct';
   lockAnswer(input);
   input.classList.remove('wrong');
@@ -380,10 +389,23 @@ function showSummary(figures) {
 
 const inProgress = (s) => s.phase !== 'done' && (s.index > 0 || s.attempts > 0);
 
+// What leaving keeps and what it does not, as it is: every finished sentence
+// is already in the review log (unless storing it failed), the sentence on
+// show is not, and an unfinished unit run leaves no study record.
+function quitText(current) {
+  const finished = current.index + (current.phase === 'ask' ? 0 : 1);
+  const kept = current.recordFailed
+    ? '복습 기록을 저장하지 못해 이번에 푼 문장은 남지 않습니다.'
+    : `지금까지 끝낸 ${finished}문장은 복습 기록에 저장되어 다음 복습 일정에 반영됩니다.`;
+  const unfinished = current.phase === 'ask' ? ' 지금 풀던 문장은 저장되지 않습니다.' : '';
+  const record = current.saves ? ' 유닛을 끝까지 마치지 않았으므로 학습 기록(정답률·학습 시간)에는 남지 않습니다.' : '';
+  return finished > 0 || current.recordFailed ? kept + unfinished + record : `아직 끝낸 문장이 없어 저장되는 것이 없습니다.${record}`;
+}
+
 async function quit() {
   if (session && inProgress(session)) {
     askingToQuit = true;
-    const leave = await confirmDialog('학습을 그만둘까요?', '지금까지 푼 내용은 학습 기록에 저장되지 않습니다.', '그만하기');
+    const leave = await confirmDialog('학습을 그만둘까요?', quitText(session), '그만하기');
     askingToQuit = false;
     if (!leave) {
       field()?.focus();

@@ -4,6 +4,7 @@
 
 #include "common/local_time.h"
 #include "lib/data_dir.h"
+#include "reviews/learner_day.h"
 #include "reviews/review_log_file.h"
 
 namespace tovek {
@@ -12,7 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kSaveFailed[] = "복습 기록을 저장하지 못했습니다: ";
-constexpr char kReadFailed[] = "복습 기록을 읽지 못했습니다: ";
 constexpr char kBackupFailed[] = "복습 기록의 백업에 실패해 초기화를 중단했습니다: ";
 
 constexpr char kInsertAttempt[] =
@@ -101,30 +101,40 @@ void store_attempt(Statement& insert, Statement& upsert, const std::string& kind
 template <typename Read>
 std::expected<std::string, std::string> read_log(const fs::path& data_dir, std::string empty,
                                                  Read read) {
-  if (!log_exists(data_dir)) return empty;
-  auto db = open_review_log(review_log_path(data_dir), false);
-  if (!db) return std::unexpected(db.error());
-  try {
-    return read(*db);
-  } catch (const SqliteError& error) {
-    return std::unexpected(kReadFailed + std::string(error.what()));
-  }
+  return read_review_log(review_log_path(data_dir), std::move(empty), read);
 }
 
 // What follows the sentences in the queue answer.
-std::string queue_answer_end(std::int64_t end_of_day, const std::string& next_due) {
-  return R"(,"endOfToday":)" + std::to_string(end_of_day) + R"(,"nextDue":)" + next_due + "}";
+std::string queue_answer_end(const LearnerDay& today, const std::string& next_due,
+                             std::int64_t reviewed_today, const std::string& upcoming) {
+  return R"(,"endOfToday":)" + std::to_string(today.end_ms) + R"(,"nextDue":)" + next_due +
+         R"(,"reviewedToday":)" + std::to_string(reviewed_today) + R"(,"upcoming":)" + upcoming +
+         "}";
 }
 
-std::string queue_answer(Database& db, std::int64_t end_of_day) {
+// Sentences reviewed in today's reviews so far, which the daily limit counts.
+std::int64_t reviewed_since(Database& db, std::int64_t start) {
+  Statement reviewed(db,
+                     "SELECT count(*) FROM (SELECT DISTINCT unit, ko, en FROM attempts "
+                     "WHERE answered_at >= ?1 AND kind = 'review')");
+  reviewed.bind(1, start).step();
+  return reviewed.integer(0);
+}
+
+std::string queue_answer(Database& db, const LearnerDay& today) {
   std::string answer = R"({"sentences":)";
   Statement due(db, select_sentences("WHERE due <= ?1 ORDER BY due, id"));
-  due.bind(1, end_of_day);
+  due.bind(1, today.end_ms);
   append_rows(due, answer);
   Statement next(db, "SELECT min(due) FROM sentences WHERE due > ?1");
-  next.bind(1, end_of_day).step();
+  next.bind(1, today.end_ms).step();
+  const std::string next_due = next.is_null(0) ? "null" : std::to_string(next.integer(0));
+  Statement upcoming(db,
+                     "SELECT json_object('unit', unit, 'ko', ko, 'en', en, 'due', due) "
+                     "FROM sentences WHERE due > ?1 ORDER BY due, id LIMIT ?2");
+  upcoming.bind(1, today.end_ms).bind(2, std::int64_t{kUpcomingLimit});
   answer +=
-      queue_answer_end(end_of_day, next.is_null(0) ? "null" : std::to_string(next.integer(0)));
+      queue_answer_end(today, next_due, reviewed_since(db, today.start_ms), json_rows(upcoming));
   return answer;
 }
 
@@ -150,12 +160,13 @@ std::expected<std::size_t, std::string> record_reviews(const fs::path& data_dir,
   if (auto folder = create_data_subfolder(data_dir); !folder) {
     return std::unexpected(kSaveFailed + folder.error());
   }
-  auto db = open_review_log(review_log_path(data_dir), true);
-  if (!db) return std::unexpected(db.error());
+  auto log = SharedReviewLog::open(review_log_path(data_dir), true);
+  if (!log) return std::unexpected(log.error());
   try {
-    Transaction transaction(*db);
-    Statement insert(*db, kInsertAttempt);
-    Statement upsert(*db, kUpsertSentence);
+    Database& db = log->db();
+    Transaction transaction(db);
+    Statement insert(db, kInsertAttempt);
+    Statement upsert(db, kUpsertSentence);
     for (const auto& attempt : run.attempts) store_attempt(insert, upsert, run.kind, attempt);
     transaction.commit();
   } catch (const SqliteError& error) {
@@ -165,9 +176,9 @@ std::expected<std::size_t, std::string> record_reviews(const fs::path& data_dir,
 }
 
 std::expected<std::string, std::string> review_queue_text(const fs::path& data_dir,
-                                                          std::int64_t end_of_day) {
-  return read_log(data_dir, R"({"sentences":[])" + queue_answer_end(end_of_day, "null"),
-                  [&](Database& db) { return queue_answer(db, end_of_day); });
+                                                          const LearnerDay& today) {
+  return read_log(data_dir, R"({"sentences":[])" + queue_answer_end(today, "null", 0, "[]"),
+                  [&](Database& db) { return queue_answer(db, today); });
 }
 
 std::expected<std::string, std::string> sentence_memory_text(const fs::path& data_dir,
@@ -179,11 +190,20 @@ std::expected<std::string, std::string> sentence_memory_text(const fs::path& dat
   });
 }
 
-std::expected<std::string, std::string> missed_sentences_text(const fs::path& data_dir) {
+std::expected<std::string, std::string> missed_sentences_text(const fs::path& data_dir,
+                                                              std::int64_t now) {
   return read_log(data_dir, "[]", [&](Database& db) {
-    Statement most(db, select_sentences("WHERE misses > 0 ORDER BY misses DESC, last_at DESC "
-                                        "LIMIT ?1"));
-    most.bind(1, std::int64_t{kMissedLimit});
+    // A miss weighs 1 when it is new, 1/2 after kMissFadeDays, 1/3 after twice that: the list
+    // follows the learner's recent trouble, and a sentence since mastered drops out of it. The
+    // fade is bound as a real number, so the age divides without rounding to whole periods.
+    Statement most(
+        db, select_sentences("JOIN (SELECT unit, ko, en, max(answered_at) AS last_miss, "
+                             "sum(1.0 / (1.0 + max(0, ?1 - answered_at) / ?2)) AS weight "
+                             "FROM attempts WHERE rating < 3 GROUP BY unit, ko, en) "
+                             "USING (unit, ko, en) ORDER BY weight DESC, last_miss DESC LIMIT ?3"));
+    most.bind(1, now)
+        .bind(2, kMissFadeDays * 86'400'000.0)
+        .bind(3, std::int64_t{kMissedCandidates});
     return json_rows(most);
   });
 }
@@ -191,18 +211,20 @@ std::expected<std::string, std::string> missed_sentences_text(const fs::path& da
 std::expected<std::optional<fs::path>, std::string> back_up_and_clear_review_log(
     const fs::path& data_dir) {
   if (!log_exists(data_dir)) return std::nullopt;
-  auto db = open_review_log(review_log_path(data_dir), false);
-  if (!db) return std::unexpected(db.error());
+  auto log = SharedReviewLog::open(review_log_path(data_dir), false);
+  if (!log) return std::unexpected(log.error());
   try {
-    Transaction transaction(*db);
+    Database& db = log->db();
+    Transaction transaction(db);
     std::optional<fs::path> backup;
-    if (holds_anything(*db)) {
+    if (holds_anything(db)) {
       backup = backup_path(data_dir);
       if (auto copied = copy_review_log(review_log_path(data_dir), *backup); !copied) {
         return std::unexpected(kBackupFailed + copied.error());
       }
     }
-    db->exec("DELETE FROM attempts; DELETE FROM sentences;");
+    // The fitted parameters go too: they describe the memory of the log being emptied.
+    db.exec("DELETE FROM attempts; DELETE FROM sentences; DELETE FROM fitted_parameters;");
     transaction.commit();
     return backup;
   } catch (const SqliteError& error) {

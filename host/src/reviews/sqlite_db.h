@@ -42,6 +42,7 @@ class Statement {
   Statement(Database& db, std::string_view sql);
 
   Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, double value);
   Statement& bind(int index, std::string_view text);
   // Advances to the next row; false when the statement is done.
   bool step();
