@@ -8,7 +8,7 @@
 // reading the next word rules out is.
 
 import { answerGraph, compileAnswers } from './grading/answer-graph.js';
-import { MAX_ANSWER_WORDS, typedGraph } from './grading/fold-words.js';
+import { typedGraph } from './grading/fold-words.js';
 import { shownWords } from './logic.js';
 import { atEnd, matches, stateKey } from './grading/grade-answer.js';
 
@@ -82,8 +82,8 @@ function segments(pieces, steps) {
 
 // A text too long to be one sentence has every word marked.
 function compared(answers, input, model = '') {
-  const { graph, pieces } = typedGraph(input);
-  if (pieces.length <= MAX_ANSWER_WORDS) return segments(pieces, align(answers, graph));
+  const { graph, pieces, tooLong } = typedGraph(input);
+  if (!tooLong) return segments(pieces, align(answers, graph));
   const missing = shownWords(model).map((text) => ({ text, kind: 'ins' }));
   return [...pieces.map((text) => ({ text, kind: 'del' })), ...(missing.length ? missing : [{ text: '', kind: 'ins' }])];
 }

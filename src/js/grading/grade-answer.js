@@ -10,8 +10,7 @@
 import { checkNeed, needMetAtEnd } from './contraction-rules.js';
 import { isEnglishWord } from './lexicon.js';
 import { answerGraph, compileAnswers } from './answer-graph.js';
-import { MAX_ANSWER_WORDS, typedGraph } from './fold-words.js';
-import { shownWords } from '../logic.js';
+import { typedGraph } from './fold-words.js';
 
 const LETTERS = /^[a-z]+$/;
 const MIN_TYPO_LENGTH = 4;
@@ -105,7 +104,6 @@ function walk(answers, typed) {
 // the answer is wrong. An answer that grades to no word (only
 // punctuation, say) is never right.
 function typosAgainst(answers, input) {
-  if (shownWords(input).length > MAX_ANSWER_WORDS) return null;
   const { graph } = typedGraph(input);
   return graph.finals.has(0) ? null : walk(answers, graph);
 }
