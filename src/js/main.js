@@ -12,6 +12,7 @@ import { initReviews } from "./reviews.js";
 import { initTodayReview } from "./today-review.js";
 import { initMissedSentences } from "./missed-sentences.js";
 import { initData, describeImport } from "./data.js";
+import { loadLexicon } from "./grading/lexicon.js";
 
 const LOADING = "불러오는 중…";
 
@@ -101,6 +102,8 @@ export async function boot() {
   $("#splash").classList.add("done");
   if (state.library.units.length === 0) showView("data");
   else $("#unit-list").focus();
+  // The grading's word lists are read once the first view is up.
+  loadLexicon().catch((err) => console.error(err));
 }
 
 boot();
