@@ -10,20 +10,22 @@
 import { answerGraph, compileAnswers } from './grading/answer-graph.js';
 import { typedGraph } from './grading/fold-words.js';
 import { shownWords } from './logic.js';
-import { atEnd, matches, stateKey } from './grading/grade-answer.js';
+import { atEnd, forEachMatch, stateKey } from './grading/grade-answer.js';
 
 // The moves from one aligned state: a matched word (or forgiven typo)
 // costs nothing, a typed word dropped ('del') or a right word added
 // ('ins') costs one. A contraction's condition waits for the next matched
 // word, so a reading the grammar rules out is marked itself, not the word
 // after it.
-function* moves(answers, typed, state) {
-  for (const { typedEdge, rightEdge, needs } of matches(answers, typed, state)) {
-    yield { cost: 0, state: { t: typedEdge.to, g: rightEdge.to, needs }, step: ['same', typedEdge] };
-  }
+function moves(answers, typed, state) {
+  const found = [];
+  forEachMatch(answers, typed, state, (typedEdge, rightEdge, exact, needs) => {
+    found.push({ cost: 0, state: { t: typedEdge.to, g: rightEdge.to, needs }, step: ['same', typedEdge] });
+  });
   const { t, g, needs } = state;
-  for (const typedEdge of typed.out[t]) yield { cost: 1, state: { t: typedEdge.to, g, needs }, step: ['del', typedEdge] };
-  for (const rightEdge of answers.out[g]) yield { cost: 1, state: { t, g: rightEdge.to, needs }, step: ['ins', rightEdge] };
+  for (const typedEdge of typed.out[t]) found.push({ cost: 1, state: { t: typedEdge.to, g, needs }, step: ['del', typedEdge] });
+  for (const rightEdge of answers.out[g]) found.push({ cost: 1, state: { t, g: rightEdge.to, needs }, step: ['ins', rightEdge] });
+  return found;
 }
 
 // The steps that led to a state, first to last.
