@@ -6,8 +6,9 @@
 //   Debian wordnet-base           verbs (regular past participles), adjectives and adverbs
 //   npm english-verbs-irregular   irregular past participles
 //   npm american-british-english-translator   British spellings and their American forms
-// The lists are written as newline-separated strings, which the page turns
-// into Sets only when it first grades. number-to-words.js is the npm package
+// The lists are written as strings of words separated by spaces (no escape
+// in them, so the page's script engine reads them at copying speed), which
+// the page turns into Sets only when it first grades. number-to-words.js is the npm package
 // number-to-words (a browser/CommonJS bundle) made an ES module, so the page
 // and Node import it alike.
 import { readFileSync, writeFileSync, renameSync } from 'node:fs';
@@ -69,10 +70,10 @@ function britishSpellings() {
   const pairs = require('american-british-english-translator/data/british_spellings.json');
   return Object.entries(pairs)
     .filter(([british, american]) => PLAIN.test(british) && PLAIN.test(american))
-    .map(([british, american]) => `${british} ${american}`);
+    .map(([british, american]) => `${british}>${american}`);
 }
 
-const sorted = (set) => [...set].sort().join('\n');
+const sorted = (set) => [...set].sort().join(' ');
 
 function writeModule(path, text) {
   const temporary = `${path}.tmp`;
@@ -105,7 +106,7 @@ function lexiconModule() {
     `export const participles = ${JSON.stringify(sorted(formsOfVerbs))};`,
     `export const baseParticiples = ${JSON.stringify(sorted([...formsOfVerbs].filter((form) => verbs.has(form))))};`,
     `export const describers = ${JSON.stringify(sorted(describers))};`,
-    `export const britishSpellings = ${JSON.stringify(britishSpellings().sort().join('\n'))};`,
+    `export const britishSpellings = ${JSON.stringify(britishSpellings().sort().join(' '))};`,
     '',
   ].join('\n');
 }

@@ -8,22 +8,24 @@
 // reading the next word rules out is.
 
 import { answerGraph, compileAnswers } from './grading/answer-graph.js';
-import { MAX_ANSWER_WORDS, typedGraph } from './grading/fold-words.js';
+import { typedGraph } from './grading/fold-words.js';
 import { shownWords } from './logic.js';
-import { atEnd, matches, stateKey } from './grading/grade-answer.js';
+import { atEnd, forEachMatch, stateKey } from './grading/grade-answer.js';
 
 // The moves from one aligned state: a matched word (or forgiven typo)
 // costs nothing, a typed word dropped ('del') or a right word added
 // ('ins') costs one. A contraction's condition waits for the next matched
 // word, so a reading the grammar rules out is marked itself, not the word
 // after it.
-function* moves(answers, typed, state) {
-  for (const { typedEdge, rightEdge, needs } of matches(answers, typed, state)) {
-    yield { cost: 0, state: { t: typedEdge.to, g: rightEdge.to, needs }, step: ['same', typedEdge] };
-  }
+function moves(answers, typed, state) {
+  const found = [];
+  forEachMatch(answers, typed, state, (typedEdge, rightEdge, exact, needs) => {
+    found.push({ cost: 0, state: { t: typedEdge.to, g: rightEdge.to, needs }, step: ['same', typedEdge] });
+  });
   const { t, g, needs } = state;
-  for (const typedEdge of typed.out[t]) yield { cost: 1, state: { t: typedEdge.to, g, needs }, step: ['del', typedEdge] };
-  for (const rightEdge of answers.out[g]) yield { cost: 1, state: { t, g: rightEdge.to, needs }, step: ['ins', rightEdge] };
+  for (const typedEdge of typed.out[t]) found.push({ cost: 1, state: { t: typedEdge.to, g, needs }, step: ['del', typedEdge] });
+  for (const rightEdge of answers.out[g]) found.push({ cost: 1, state: { t, g: rightEdge.to, needs }, step: ['ins', rightEdge] });
+  return found;
 }
 
 // The steps that led to a state, first to last.
@@ -82,8 +84,8 @@ function segments(pieces, steps) {
 
 // A text too long to be one sentence has every word marked.
 function compared(answers, input, model = '') {
-  const { graph, pieces } = typedGraph(input);
-  if (pieces.length <= MAX_ANSWER_WORDS) return segments(pieces, align(answers, graph));
+  const { graph, pieces, tooLong } = typedGraph(input);
+  if (!tooLong) return segments(pieces, align(answers, graph));
   const missing = shownWords(model).map((text) => ({ text, kind: 'ins' }));
   return [...pieces.map((text) => ({ text, kind: 'del' })), ...(missing.length ? missing : [{ text: '', kind: 'ins' }])];
 }

@@ -18,6 +18,7 @@ import { loadReviewSettings } from "./review-settings.js";
 import { fitWhenDue } from "./memory-model.js";
 import { initSettingsPanel } from "./settings-panel.js";
 import { initMemoryStats } from "./memory-stats.js";
+import { loadLexicon } from "./grading/lexicon.js";
 
 const LOADING = "불러오는 중…";
 
@@ -124,6 +125,8 @@ export async function boot() {
   $("#splash").classList.add("done");
   if (state.library.units.length === 0) showView("data");
   else $("#unit-list").focus();
+  // The grading's word lists are read once the first view is up.
+  loadLexicon().catch((err) => console.error(err));
 }
 
 boot();

@@ -13,6 +13,7 @@ import { $, $$, toast, confirmDialog } from './ui.js';
 import { hint } from './logic.js';
 import { gradeAnswer } from './grading/grade-answer.js';
 import { compileAhead } from './grading/answer-graph.js';
+import { loadLexicon } from './grading/lexicon.js';
 import { compareAnswer, markTyped } from './answer-diff.js';
 import { play, stop } from './audio.js';
 import { attemptOf, nextDueText, sentenceKey, upcomingDue } from './review-schedule.js';
@@ -70,8 +71,16 @@ const itemCards = (items) => new Map(items.filter((item) => item.card).map((item
 
 // run: kind ("unit", "review" or "drill", as the log names them), heading
 // (id and title), items, cards (a promise of the map above), saves (a full
-// unit run, kept in the study history) and tag (marks a replay).
+// unit run, kept in the study history) and tag (marks a replay). A run
+// waits for the grading's word lists, loaded since start-up.
 function begin(run) {
+  loadLexicon().then(
+    () => beginLoaded(run),
+    (err) => toast(`채점에 쓰는 단어 목록을 불러오지 못했습니다: ${err?.message ?? err}`, 'bad'),
+  );
+}
+
+function beginLoaded(run) {
   stop();
   session = {
     ...run,

@@ -43,22 +43,36 @@ export function compileAnswers({ en, accepted, patterns, learnerAnswers }) {
   return withCompounds(withoutEmptySteps(graph, final));
 }
 
-// Compiled graphs by the answers they hold. A study run works on copies of
-// the library's sentences, and the learner's own answers may grow while the
-// library is loaded, so the answers themselves are the key: a sentence is
-// compiled once while its answers stay the same. The cache is emptied when
-// it grows past any real library (many reloads of edited units).
-const compiled = new Map();
+// Compiled graphs by the answers they hold: a study run works on copies
+// of the library's sentences, so the answers themselves are the key, and a
+// sentence is compiled once while they stay the same. The cache is emptied
+// when it grows past any real library (many reloads of edited units).
+const byAnswers = new Map();
 const MAX_COMPILED = 20000;
 
-export function answerGraph({ en, accepted, patterns, learnerAnswers }) {
+function compiledFor({ en, accepted, patterns, learnerAnswers }) {
   const key = JSON.stringify([en, accepted, patterns, learnerAnswers]);
-  let graph = compiled.get(key);
+  let graph = byAnswers.get(key);
   if (!graph) {
-    if (compiled.size >= MAX_COMPILED) compiled.clear();
+    if (byAnswers.size >= MAX_COMPILED) byAnswers.clear();
     graph = compileAnswers({ en, accepted, patterns, learnerAnswers });
-    compiled.set(key, graph);
+    byAnswers.set(key, graph);
   }
+  return graph;
+}
+
+// The graph of an item, found again without building its key while the
+// item and its learner's answers (which may grow while the library is
+// loaded) stay the same.
+const byItem = new WeakMap();
+
+export function answerGraph(item) {
+  const learner = item.learnerAnswers;
+  const count = Array.isArray(learner) ? learner.length : 0;
+  const known = byItem.get(item);
+  if (known && known.learner === learner && known.count === count) return known.graph;
+  const graph = compiledFor(item);
+  byItem.set(item, { graph, learner, count });
   return graph;
 }
 

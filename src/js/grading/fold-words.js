@@ -64,19 +64,22 @@ export function addWritten(graph, from, shown, piece) {
   return at;
 }
 
-// Adds a whole written text; returns the state after it.
-export function addText(graph, from, text) {
-  return shownWords(text).reduce((at, shown, piece) => addWritten(graph, at, shown, piece), from);
-}
+// Adds written words one after another; returns the state after them.
+const addWords = (graph, from, words) => words.reduce((at, shown, piece) => addWritten(graph, at, shown, piece), from);
+
+export const addText = (graph, from, text) => addWords(graph, from, shownWords(text));
 
 // Past this many words a typed text is no attempt at one sentence (a
 // paste, say): it is neither graded right nor aligned word by word, whose
 // cost grows with its length.
-export const MAX_ANSWER_WORDS = 100;
+const MAX_ANSWER_WORDS = 100;
 
-// A typed answer as a graph of its readings, with its written words.
+// A typed answer as a graph of its readings, with its written words; a
+// text too long to be one answer (`tooLong`) gets a graph with no way through.
 export function typedGraph(text) {
   const graph = new WordGraph();
-  graph.finals.add(addText(graph, 0, text));
-  return { graph, pieces: shownWords(text) };
+  const pieces = shownWords(text);
+  const tooLong = pieces.length > MAX_ANSWER_WORDS;
+  if (!tooLong) graph.finals.add(addWords(graph, 0, pieces));
+  return { graph, pieces, tooLong };
 }

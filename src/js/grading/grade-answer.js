@@ -10,8 +10,7 @@
 import { checkNeed, needMetAtEnd } from './contraction-rules.js';
 import { isEnglishWord } from './lexicon.js';
 import { answerGraph, compileAnswers } from './answer-graph.js';
-import { MAX_ANSWER_WORDS, typedGraph } from './fold-words.js';
-import { shownWords } from '../logic.js';
+import { typedGraph } from './fold-words.js';
 
 const LETTERS = /^[a-z]+$/;
 const MIN_TYPO_LENGTH = 4;
@@ -59,15 +58,15 @@ const NEED_COUNT = 6;
 export const stateKey = (answers, { t, g, needs }) =>
   ((t * answers.out.length + g) * NEED_COUNT + NEED_NUMBERS[needs[0]]) * NEED_COUNT + NEED_NUMBERS[needs[1]];
 
-// The words both graphs can read next from a walk's state, each with the
-// conditions it leaves open: { typedEdge, rightEdge, exact, needs }.
-export function* matches(answers, typed, { t, g, needs }) {
+// Calls `visit(typedEdge, rightEdge, exact, needs)` for each word both
+// graphs can read next from a walk's state, with the conditions it leaves open.
+export function forEachMatch(answers, typed, { t, g, needs }, visit) {
   for (const typedEdge of typed.out[t]) {
     for (const rightEdge of answers.out[g]) {
       const exact = typedEdge.word === rightEdge.word;
       if (!exact && !isTypo(typedEdge, rightEdge)) continue;
       const next = nextNeeds(needs, typedEdge, rightEdge);
-      if (next) yield { typedEdge, rightEdge, exact, needs: next };
+      if (next) visit(typedEdge, rightEdge, exact, next);
     }
   }
 }
@@ -89,14 +88,14 @@ function walk(answers, typed) {
     const state = exactNext.length ? exactNext.pop() : slipNext[slipHead++];
     if (fewest.get(stateKey(answers, state)) < state.typos.length) continue;
     if (atEnd(answers, typed, state)) return state.typos;
-    for (const { typedEdge, rightEdge, exact, needs } of matches(answers, typed, state)) {
+    forEachMatch(answers, typed, state, (typedEdge, rightEdge, exact, needs) => {
       const typos = exact ? state.typos : [...state.typos, { typed: typedEdge.text, right: rightEdge.text }];
       const next = { t: typedEdge.to, g: rightEdge.to, needs, typos };
       const key = stateKey(answers, next);
-      if ((fewest.get(key) ?? Infinity) <= typos.length) continue;
+      if ((fewest.get(key) ?? Infinity) <= typos.length) return;
       fewest.set(key, typos.length);
       (exact ? exactNext : slipNext).push(next);
-    }
+    });
   }
   return null;
 }
@@ -105,7 +104,6 @@ function walk(answers, typed) {
 // the answer is wrong. An answer that grades to no word (only
 // punctuation, say) is never right.
 function typosAgainst(answers, input) {
-  if (shownWords(input).length > MAX_ANSWER_WORDS) return null;
   const { graph } = typedGraph(input);
   return graph.finals.has(0) ? null : walk(answers, graph);
 }

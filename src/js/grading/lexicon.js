@@ -1,25 +1,45 @@
 // What the grading knows about English words: which words exist (for the
 // typo rule and closed compounds), which are past participles, adjectives
 // or adverbs (for reading contractions), British spellings and number
-// words. The lists are embedded at build time (vendor/english-lexicon.js)
-// and turned into Sets on first use, so loading the page stays cheap.
+// words. The lists are embedded at build time (vendor/english-lexicon.js,
+// about a megabyte): the page loads them after start-up (loadLexicon, which
+// a study run waits for), so they never hold the first view back; under
+// Node (tests, benchmarks) they are there as soon as this module is.
+// They become Sets on first use.
 
-import * as lists from '../vendor/english-lexicon.js';
 import { toOrdinal, toWords, toWordsOrdinal } from '../vendor/number-to-words.js';
 
-const lazySet = (text) => {
+const LISTS = '../vendor/english-lexicon.js';
+let lists = null;
+let loading = null;
+
+export function loadLexicon() {
+  loading ??= import(LISTS).then((module) => {
+    lists = module;
+  });
+  return loading;
+}
+
+if (typeof window === 'undefined') await loadLexicon();
+
+function loaded(name) {
+  if (!lists) throw new Error('the word lists are not loaded yet (loadLexicon)');
+  return lists[name];
+}
+
+const lazySet = (name) => {
   let set = null;
-  return () => (set ??= new Set(text.split('\n')));
+  return () => (set ??= new Set(loaded(name).split(' ')));
 };
 
-const wordSet = lazySet(lists.words);
-const participleSet = lazySet(lists.participles);
-const baseParticipleSet = lazySet(lists.baseParticiples);
-const describerSet = lazySet(lists.describers);
+const wordSet = lazySet('words');
+const participleSet = lazySet('participles');
+const baseParticipleSet = lazySet('baseParticiples');
+const describerSet = lazySet('describers');
 
 let americanOf = null;
 const americanSpellings = () =>
-  (americanOf ??= new Map(lists.britishSpellings.split('\n').map((line) => line.split(' '))));
+  (americanOf ??= new Map(loaded('britishSpellings').split(' ').map((pair) => pair.split('>'))));
 
 export const isEnglishWord = (word) => wordSet().has(word);
 
