@@ -67,8 +67,9 @@ test('a missed answer counted as right is right from then on, and rated at its t
   // After the first miss, by the shortcut from the answer field.
   await answer('I lost my bag.', '틀렸어요. 다시 입력해 보세요 (1/3)');
   const button = await $('[data-act="accept-mine"]');
-  assert.equal(await button.getAccessibleName(), '내 답도 맞아요');
+  assert.equal(await button.getText(), '내 답도 맞아요');
   assert.equal(await button.getAttribute('aria-keyshortcuts'), 'Control+Enter');
+  await app.screenshot('learner-answers-miss');
   await driver().actions().keyDown(Key.CONTROL).sendKeys(Key.ENTER).keyUp(Key.CONTROL).perform();
   await waitFor(async () => (await feedbackTitle()) === COUNTED, 'the answer counted as right');
   // Said where the feedback is announced, with the answer left in the field.
@@ -122,11 +123,12 @@ test('the statistics list the counted answers, and an undo makes one wrong again
   await waitFor(() => $('#view-stats.active #learner-answers .mine-row'), 'the list of counted answers');
   assert.deepEqual(await textsOf(driver(), '#learner-answers .mine-answer'), ['I lost my bag.', 'Thanks so much.']);
   assert.deepEqual(await textsOf(driver(), '#learner-answers .hard-place'), ['Unit01 1번', 'Unit01 2번']);
+  await js("document.querySelector('#view-stats').scrollTop = 1e6");
   await app.screenshot('learner-answers-stats');
   await assertAccessible(driver(), 'statistics with counted answers');
 
   const undo = await $('#learner-answers [data-undo="0"]');
-  assert.equal(await undo.getAccessibleName(), '되돌리기: I lost my bag.');
+  assert.equal(await undo.getAttribute('aria-label'), '되돌리기: I lost my bag.');
   await undo.click();
   await waitForToast(driver(), 'ok', '"I lost my bag."은(는) 이제 정답으로 보지 않습니다.', 'the undo toast');
   await waitFor(async () => (await textsOf(driver(), '#learner-answers .mine-answer')).length === 1, 'one answer left');

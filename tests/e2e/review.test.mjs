@@ -110,7 +110,10 @@ test('a unit run is logged per sentence, counted at once, and today\'s review ru
   await answerRight('I go home');
   await next('2 / 3');
   await miss(3);
+  // A revealed sentence is logged once the learner moves on (until then "내 답도 맞아요" may
+  // still count the answer as right); it is due within minutes, so the button counts it at once.
   await next('3 / 3');
+  await waitFor(async () => (await reviewCount()) === 2, 'the count after the reveal');
   await miss(1);
   await answerRight('thank you');
   await next();

@@ -109,6 +109,7 @@ describe('studies, the unit map and the reset', () => {
       '유닛별 학습 지도 · 최고 정답률 기준, 누르면 해당 유닛으로 이동',
       '학습 기록 · 0건',
       '자주 틀리는 문장 · 많이 틀린 순서로 최대 20문장',
+      '내가 정답으로 인정한 답 · 이 컴퓨터에서 정답으로 채점합니다',
     ]);
     assert.match(await $('#missed-sentences .note').getText(), /^아직 틀린 문장이 없습니다/);
   });
