@@ -5,12 +5,13 @@
 
 import { invoke } from './api.js';
 import { currentDayStartHour } from './learner-day.js';
-import { MIN_RATINGS_TO_FIT, REFIT_AFTER_MS, logLoss, predictions, ratingCount, trainingSet } from './memory-fit.js';
+import { MIN_RATINGS_TO_FIT, REFIT_AFTER_MS, ratingCount } from './memory-fit.js';
 import { memoryModel, useFit } from './review-settings.js';
 
 export const ratingHistory = () => invoke('get_rating_history');
 
-function optimise(set) {
+// The fit of `history`, made in a worker; rejects with the worker's message.
+function fitInWorker(history, hour) {
   return new Promise((resolve, reject) => {
     const worker = new Worker(new URL('./memory-fit-worker.js', import.meta.url), { type: 'module' });
     const done = (settle, value) => {
@@ -19,28 +20,20 @@ function optimise(set) {
     };
     worker.addEventListener('message', ({ data }) => {
       if (data.error) done(reject, new Error(data.error));
-      else done(resolve, data.weights);
+      else done(resolve, data.fit);
     });
     worker.addEventListener('error', (e) => done(reject, new Error(e.message || '최적화 작업을 시작하지 못했습니다.')));
-    worker.postMessage(set, [set.ratings.buffer, set.deltas.buffer, set.lengths.buffer]);
+    worker.postMessage({ history, hour });
   });
 }
 
 async function fitNow() {
   const history = await ratingHistory();
-  const hour = currentDayStartHour();
   const ratings = ratingCount(history);
   if (ratings < MIN_RATINGS_TO_FIT) {
     throw new Error(`복습 평가가 ${MIN_RATINGS_TO_FIT}개 이상 쌓이면 맞출 수 있습니다 (지금 ${ratings}개).`);
   }
-  const weights = await optimise(trainingSet(history, hour));
-  const fit = {
-    weights,
-    fittedAt: Date.now(),
-    ratings,
-    logLoss: logLoss(predictions(history, weights, hour)),
-    defaultLogLoss: logLoss(predictions(history, null, hour)),
-  };
+  const fit = await fitInWorker(history, currentDayStartHour());
   if (!Number.isFinite(fit.logLoss) || !Number.isFinite(fit.defaultLogLoss)) {
     throw new Error('하루 이상 간격을 두고 푼 문장이 아직 없습니다.');
   }

@@ -31,11 +31,16 @@ function apply() {
   });
 }
 
+// Each half that can be read is used even when the other cannot (a review
+// log that cannot be opened still leaves the settings file readable); the
+// first failure is then passed on for the caller to tell.
 export async function loadReviewSettings() {
-  const [settings, model] = await Promise.all([invoke('get_review_settings'), invoke('get_fitted_parameters')]);
-  Object.assign(reviewSettings, settings);
-  Object.assign(memoryModel, model);
+  const [settings, model] = await Promise.allSettled([invoke('get_review_settings'), invoke('get_fitted_parameters')]);
+  if (settings.status === 'fulfilled') Object.assign(reviewSettings, settings.value);
+  if (model.status === 'fulfilled') Object.assign(memoryModel, model.value);
   apply();
+  const failed = [settings, model].find((half) => half.status === 'rejected');
+  if (failed) throw failed.reason;
 }
 
 // Resolves with the settings as stored; rejects with the host's message and

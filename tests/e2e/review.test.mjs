@@ -101,7 +101,7 @@ const memoryOf = async (unit) => {
   return Object.fromEntries(answered.value.map((row) => [row.en, row]));
 };
 
-test('a unit run is logged per sentence, counted at once, and today\'s review runs what is due', { timeout: 180000 }, async () => {
+test('a unit run is logged per sentence, counted when the library shows, and today\'s review runs what is due', { timeout: 180000 }, async () => {
   assert.deepEqual(await texts('#today-review'), ['오늘 복습할 문장이 없습니다']);
 
   await js("document.querySelector('#unit-list').focus()");

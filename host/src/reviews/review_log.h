@@ -42,7 +42,7 @@ std::expected<std::string, std::string> sentence_memory_text(const std::filesyst
 // [the sentences missed most lately (at most kMissedCandidates)]: misses weighted by their age
 // at `now`, the heaviest first, then the most recently missed. The page keeps the first twenty
 // that still exist, so edited and removed sentences never take a place.
-inline constexpr int kMissedCandidates = 200;
+inline constexpr std::size_t kMissedCandidates = 200;
 inline constexpr int kMissFadeDays = 30;
 std::expected<std::string, std::string> missed_sentences_text(const std::filesystem::path& data_dir,
                                                               std::int64_t now);

@@ -97,6 +97,10 @@ std::expected<Database, std::string> open_review_log(const std::filesystem::path
     // uncommitted transaction behind. FULL makes a commit survive a power cut as well.
     db.exec("PRAGMA journal_mode = WAL");
     db.exec("PRAGMA synchronous = FULL");
+    // The connection lives as long as the program: pages read through a memory map and kept in
+    // a larger cache spare a long review queue its read() calls and repeated reads.
+    db.exec("PRAGMA mmap_size = 268435456");
+    db.exec("PRAGMA cache_size = -32768");
     migrate_review_log(db);
     return db;
   } catch (const SqliteError& error) {

@@ -51,6 +51,7 @@ class Statement {
   void reset();
 
   std::int64_t integer(int column) const;
+  double real(int column) const;
   std::string text(int column) const;
   // The text of a column of the current row, valid until the next step or reset.
   std::string_view view(int column) const;
