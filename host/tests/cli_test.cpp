@@ -103,9 +103,8 @@ TEST_F(Cli, RejectionsGoToStderrWithStatusOne) {
   };
   const Case cases[] = {
       {{"import_data"},
-       "invalid args `path` for command `import_data`: command import_data missing required key "
-       "path\n"},
-      {{"nope"}, "알 수 없는 명령입니다: nope\n"},
+       "import_data 명령에 필요한 `path` 인수가 없습니다 (command import_data missing required key "
+       "path)\n"},
       {{"get_library", "{"}, ""},
   };
   for (const auto& c : cases) {
@@ -116,7 +115,37 @@ TEST_F(Cli, RejectionsGoToStderrWithStatusOne) {
       EXPECT_EQ(outcome.err, c.err);
     }
   }
-  EXPECT_EQ(run({}).status, 2);  // usage
+  // A command line the tool does not understand: usage and unknown commands.
+  EXPECT_EQ(run({}).status, 2);
+  const auto unknown = run({"nope"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_TRUE(unknown.err.starts_with("알 수 없는 명령입니다: nope\n사용법: tovek-cli"))
+      << unknown.err;
+}
+
+// Copying a parsed value recurses once per level; arguments nested fifty thousand deep once
+// overflowed the stack, whichever command they were for and wherever they sat.
+TEST_F(Cli, DeeplyNestedArgumentsAreRefusedBeforeAnyCommandRuns) {
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  Json attempt = testing::attempt_json("Unit01", 1, "하나", "One.", 0, 1);
+  attempt["card"]["extra"] = "@deep@";
+  std::string record = Json{{"run", testing::run_json(Json::array({attempt}))}}.dump();
+  record.replace(record.find("\"@deep@\""), 8, deep);
+  const std::vector<std::string> calls[] = {
+      {"get_library", deep},
+      {"import_data", R"({"path": )" + deep + "}"},
+      {"record_reviews", record},
+  };
+  for (const auto& words : calls) {
+    SCOPED_TRACE(words[0]);
+    const auto outcome = run(words);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+              "인수 JSON이 올바르지 않습니다: 배열과 객체가 512단계보다 깊게 중첩되어 있습니다\n");
+  }
+  EXPECT_EQ(Json::parse(run({"get_review_queue"}).out)["sentences"], Json::array());
 }
 
 TEST_F(Cli, ImportProgressLinesGoToStderr) {

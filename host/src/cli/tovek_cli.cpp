@@ -1,6 +1,7 @@
 // tovek-cli COMMAND [ARGS_JSON]: runs one page command against the data folder from a terminal,
 // through the same command table the window uses. Content authors and the benchmarks rely on its
-// output: the result as one JSON line on stdout (exit 0), or the message on stderr (exit 1).
+// output: the result as one JSON line on stdout (exit 0), or the message on stderr (exit 1; 2
+// with the usage for a command line it does not understand, an unknown command included).
 //
 // check_archive is the terminal's own command, not the page's: authors run it on an archive
 // before they share it, the page never needs it, and every command in the table is one more the
@@ -20,6 +21,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/json_read.h"
 #include "common/json_style.h"
 #include "common/path_text.h"
 #include "common/write_atomic.h"
@@ -90,16 +92,9 @@ int usage() {
 
 std::expected<Json, std::string> parse_args(int argc, char** argv) {
   if (argc < 3) return Json::object();
-  try {
-    return Json::parse(argv[2]);
-  } catch (const Json::exception& error) {
-    // what() starts with the library's "[json.exception.parse_error.N] " tag.
-    std::string_view reason = error.what();
-    if (const size_t tag_end = reason.find("] "); tag_end != std::string_view::npos) {
-      reason.remove_prefix(tag_end + 2);
-    }
-    return std::unexpected("인수 JSON이 올바르지 않습니다: " + std::string(reason));
-  }
+  auto args = tovek::parse_json(argv[2]);
+  if (!args) return std::unexpected("인수 JSON이 올바르지 않습니다: " + args.error());
+  return args;
 }
 
 // The JSON report goes to stdout for scripts; a person at a terminal also gets it in words.
@@ -167,6 +162,10 @@ int export_accepted(const tovek::HostState& state, const Json& args) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) return usage();
+  if (argv[1] != kCheckArchive && tovek::find_command(argv[1]) == nullptr) {
+    std::cerr << "알 수 없는 명령입니다: " << argv[1] << '\n';
+    return usage();
+  }
   auto args = parse_args(argc, argv);
   if (!args) {
     std::cerr << args.error() << std::endl;

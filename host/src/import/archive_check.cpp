@@ -25,12 +25,13 @@ namespace fs = std::filesystem;
 constexpr char kAcceptedAnswers[] = "허용답안";
 constexpr char kAnswerPatterns[] = "답안패턴";
 
-// What the copy phase would gather: the two content objects (the last of each kind wins) and
-// the pictures and recordings.
+// What the copy phase would gather: the two content objects (the last of each kind wins), the
+// names of every entry read as one of them, and the pictures and recordings.
 struct ArchiveRead {
   std::optional<Json> toc;
   std::optional<Json> units;
   MediaPreview media;
+  std::map<std::string, std::vector<std::string>> content_names{};
 };
 
 std::expected<void, std::string> read_items(const ZipReader& zip, const ScanResult& scan,
@@ -44,7 +45,9 @@ std::expected<void, std::string> read_items(const ZipReader& zip, const ScanResu
     }
     auto object = parse_import_content(item, *bytes);
     if (!object) return std::unexpected(object.error());
-    (item.what.kind == ItemKind::Toc ? read.toc : read.units) = std::move(*object);
+    const bool toc = item.what.kind == ItemKind::Toc;
+    (toc ? read.toc : read.units) = std::move(*object);
+    read.content_names[toc ? "data/toc.json" : "data/units.json"].push_back(item.name);
   }
   return {};
 }
@@ -197,8 +200,12 @@ void duplicate_keys(const char* file, const std::optional<Json>& object, Json& r
   }
 }
 
-void same_targets(const MediaPreview& media, Json& report) {
-  for (const auto& [target, names] : media.names_by_target()) {
+// Every file the archive writes more than once, content files included: only the last entry
+// counts, which an author rarely means.
+void same_targets(const ArchiveRead& read, Json& report) {
+  auto names_by_target = read.content_names;
+  names_by_target.insert(read.media.names_by_target().begin(), read.media.names_by_target().end());
+  for (const auto& [target, names] : names_by_target) {
     if (names.size() > 1) report["sameTarget"].push_back({{"target", target}, {"names", names}});
   }
 }
@@ -244,7 +251,7 @@ Json build_report(const FolderPreview& folder, const ArchiveRead& read, Json ski
   answer_tables(folder, read.toc, report);
   duplicate_keys("toc.json", read.toc, report);
   duplicate_keys("units.json", read.units, report);
-  same_targets(read.media, report);
+  same_targets(read, report);
   set_aside(folder, report);
   report["clean"] = is_clean(report);
   return report;
