@@ -47,11 +47,13 @@ TEST(CommandTable, NamesKeysAndThreads) {
     rows.push_back(std::string(spec.name) + "(" + std::string(spec.arg_key) + ")" +
                    std::to_string(static_cast<int>(spec.thread)));
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      "app_info()0", "prepare_data()2", "get_library()1", "get_history()1",
-                      "save_result(result)1", "reset_history()1", "import_data(path)2",
-                      "open_data_dir()0", "record_reviews(run)1", "get_review_queue()1",
-                      "get_sentence_memory(unit)1", "get_missed_sentences()1"}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{
+                "app_info()0", "prepare_data()2", "get_library()1", "get_history()1",
+                "save_result(result)1", "reset_history()1", "import_data(path)2",
+                "open_data_dir()0", "record_reviews(run)1", "get_review_queue()1",
+                "get_sentence_memory(unit)1", "get_missed_sentences()1", "get_unit_draft(unit)1",
+                "save_unit(draft)2", "cancel_save_unit()0", "export_units(export)2"}));
   EXPECT_EQ(find_command("get_library"), &command_table()[2]);
   using namespace std::string_view_literals;
   for (auto name : {"get_librar"sv, "get_library "sv, "App_info"sv, ""sv, "get_library\0x"sv}) {

@@ -5,6 +5,7 @@
 // check_archive is the terminal's own command, not the page's: authors run it on an archive
 // before they share it, the page never needs it, and every command in the table is one more the
 // page can send. It exits 3 when the archive imports but the report holds findings.
+// make_archive, likewise the terminal's own, builds a one-unit archive from a spreadsheet table.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <string>
 
+#include "authoring/make_archive.h"
 #include "common/json_style.h"
 #include "import/archive_check.h"
 #include "import/archive_check_summary.h"
@@ -33,6 +35,7 @@ constexpr int kRejected = 1;
 constexpr int kUsage = 2;
 constexpr int kFindings = 3;
 constexpr std::string_view kCheckArchive = "check_archive";
+constexpr std::string_view kMakeArchive = "make_archive";
 
 class TerminalServices final : public tovek::HostServices {
  public:
@@ -76,7 +79,7 @@ class TerminalServices final : public tovek::HostServices {
 int usage() {
   std::cerr << "사용법: tovek-cli 명령 [인수_JSON]\n명령:";
   for (const auto& spec : tovek::command_table()) std::cerr << ' ' << spec.name;
-  std::cerr << ' ' << kCheckArchive << std::endl;
+  std::cerr << ' ' << kCheckArchive << ' ' << kMakeArchive << std::endl;
   return kUsage;
 }
 
@@ -111,6 +114,21 @@ int check_archive(const tovek::HostState& state, const Json& args) {
   return (*report)["clean"].get<bool>() ? 0 : kFindings;
 }
 
+// Progress goes to stderr as "make-progress {"done":N,"total":M}", like an import's.
+int make_archive(const tovek::HostState& state, const Json& args) {
+  const auto result =
+      tovek::make_archive(state.data_dir, args, [](std::size_t done, std::size_t total) {
+        std::cerr << "make-progress " << tovek::to_json_line(Json{{"done", done}, {"total", total}})
+                  << std::endl;
+      });
+  if (!result) {
+    std::cerr << result.error() << std::endl;
+    return kRejected;
+  }
+  std::cout << tovek::to_json_line(*result) << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +141,7 @@ int main(int argc, char** argv) {
   const tovek::HostState state{tovek::absolute_data_dir(
       tovek::resolve_data_dir(std::getenv("TOVEK_DATA_DIR"), tovek::xdg_data_home()))};
   if (argv[1] == kCheckArchive) return check_archive(state, *args);
+  if (argv[1] == kMakeArchive) return make_archive(state, *args);
   TerminalServices services;
   const auto result = tovek::run_command_text(state, services, argv[1], *args);
   if (!result) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "authoring/authoring_commands.h"
 #include "common/json_style.h"
 #include "common/local_time.h"
 #include "history/history_store.h"
@@ -17,7 +18,7 @@
 namespace tovek {
 namespace {
 
-constexpr std::array<CommandSpec, 12> kCommands = {{
+constexpr std::array<CommandSpec, 16> kCommands = {{
     {"app_info", "", CommandThread::Window},
     {"prepare_data", "", CommandThread::Blocking},
     {"get_library", "", CommandThread::Worker},
@@ -30,6 +31,10 @@ constexpr std::array<CommandSpec, 12> kCommands = {{
     {"get_review_queue", "", CommandThread::Worker},
     {"get_sentence_memory", "unit", CommandThread::Worker},
     {"get_missed_sentences", "", CommandThread::Worker},
+    {"get_unit_draft", "unit", CommandThread::Worker},
+    {"save_unit", "draft", CommandThread::Blocking},
+    {"cancel_save_unit", "", CommandThread::Window},
+    {"export_units", "export", CommandThread::Blocking},
 }};
 
 // Import progress goes to the page as the "import-progress" event.
@@ -88,6 +93,10 @@ CommandResult dispatch(const HostState& state, HostServices& services, std::stri
   if (name == "import_data") return import_data(state, services, args);
   if (name == "open_data_dir") return open_data_dir(state, services);
   if (name == "record_reviews") return record_reviews_command(state, args);
+  if (name == "get_unit_draft") return get_unit_draft_command(state, args);
+  if (name == "save_unit") return save_unit_command(state, services, args);
+  if (name == "cancel_save_unit") return cancel_save_unit_command();
+  if (name == "export_units") return export_units_command(state, args);
   return std::unexpected("알 수 없는 명령입니다: " + std::string(name));
 }
 
