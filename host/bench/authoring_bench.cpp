@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -23,15 +24,29 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTwelveWords = "I usually drink a cup of coffee before I go to work.";
 
-double median_ms(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
+struct Timing {
+  double wall_ms;
+  double cpu_ms;  // this process's processor time: what a busy shared machine does not inflate
+};
+
+// Median wall and processor time of `runs` runs.
+Timing median_ms(int runs, const std::function<void()>& work) {
+  std::vector<double> wall, cpu;
   for (int i = 0; i < runs; ++i) {
     const auto start = Clock::now();
+    const std::clock_t cpu_start = std::clock();
     work();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    cpu.push_back(1000.0 * double(std::clock() - cpu_start) / CLOCKS_PER_SEC);
+    wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::ranges::sort(times);
-  return times[times.size() / 2];
+  std::ranges::sort(wall);
+  std::ranges::sort(cpu);
+  return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+}
+
+void print(const char* what, Timing timing, int goal_ms) {
+  std::cout << what << ": median " << timing.wall_ms << " ms (processor " << timing.cpu_ms
+            << " ms; goal " << goal_ms << " ms)\n";
 }
 
 tovek::UnitDraft thirty_sentence_unit() {
@@ -57,15 +72,20 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
 
   tovek::record_sentence("Warm up.");  // loads the voice once, as the first save of a session does
-  const double sentence = median_ms(runs, [] {
-    if (!tovek::record_sentence(kTwelveWords)) std::abort();
-  });
-  std::cout << "one 12-word sentence recorded: median " << sentence << " ms (goal 200 ms)\n";
+  print("one 12-word sentence recorded",
+        median_ms(runs,
+                  [] {
+                    if (!tovek::record_sentence(kTwelveWords)) std::abort();
+                  }),
+        200);
 
   const auto unit = thirty_sentence_unit();
-  const double whole_unit = median_ms(std::max(1, runs / 3), [&] {
-    if (!tovek::write_unit_archive({unit, true, {}, {}, {}}, dir / "unit.zip")) std::abort();
-  });
-  std::cout << "30-sentence unit written with recordings and picture: median " << whole_unit
-            << " ms (goal 10000 ms)\n";
+  print("30-sentence unit written with recordings and picture",
+        median_ms(std::max(1, runs / 3),
+                  [&] {
+                    if (!tovek::write_unit_archive({unit, true, {}, {}, {}}, dir / "unit.zip")) {
+                      std::abort();
+                    }
+                  }),
+        10000);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <lame/lame.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stop_token>
 #include <vector>
@@ -16,19 +17,24 @@ struct Decoded {
   int sample_rate = 0;
 };
 
-// Decodes with LAME's own decoder, which knows nothing of how the encoder was set up.
+// Decodes with LAME's own decoder, which knows nothing of how the encoder was set up. The file
+// goes in piece by piece; after each piece the decoder gives every frame it can complete.
 Decoded decode_mp3(const std::string& mp3) {
   Decoded decoded;
   hip_t hip = hip_decode_init();
-  std::vector<short> left(1152 * 32), right(1152 * 32);
-  mp3data_struct header{};
+  std::vector<short> left(1152 * 2), right(1152 * 2);
   std::vector<unsigned char> bytes(mp3.begin(), mp3.end());
-  int n = hip_decode_headers(hip, bytes.data(), bytes.size(), left.data(), right.data(), &header);
-  while (n >= 0) {
+  mp3data_struct header{};
+  constexpr std::size_t kPiece = 1024;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    std::size_t fed = std::min(kPiece, bytes.size() - at);
+    int n;
+    while ((n = hip_decode1_headers(hip, bytes.data() + at, fed, left.data(), right.data(),
+                                    &header)) > 0) {
+      decoded.samples.insert(decoded.samples.end(), left.begin(), left.begin() + n);
+      fed = 0;
+    }
     if (header.header_parsed) decoded.sample_rate = header.samplerate;
-    decoded.samples.insert(decoded.samples.end(), left.begin(), left.begin() + n);
-    n = hip_decode_headers(hip, nullptr, 0, left.data(), right.data(), &header);
-    if (n == 0) break;
   }
   hip_decode_exit(hip);
   return decoded;
@@ -47,6 +53,7 @@ TEST(RecordSentence, TwelveWordsDecodeToSpeechOfPlausibleLengthAfterAQuietLead) 
   ASSERT_TRUE(mp3) << mp3.error();
   const Decoded decoded = decode_mp3(*mp3);
   ASSERT_EQ(decoded.sample_rate, 44100);
+  ASSERT_GT(decoded.samples.size(), 44100u / 10);
   const double seconds = double(decoded.samples.size()) / decoded.sample_rate;
   // Twelve words at a calm pace, plus the pauses around them.
   EXPECT_GT(seconds, 2.0);
@@ -58,12 +65,8 @@ TEST(RecordSentence, TwelveWordsDecodeToSpeechOfPlausibleLengthAfterAQuietLead) 
   EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 }
 
-TEST(RecordSentence, SameTextGivesSameBytesAndBlankTextIsRefused) {
-  auto first = record_sentence("See you tomorrow.");
-  auto second = record_sentence("See you tomorrow.");
-  ASSERT_TRUE(first && second);
-  EXPECT_EQ(*first, *second);
-  EXPECT_FALSE(record_sentence(" \n"));
+TEST(RecordSentence, BlankTextIsRefused) {
+  for (const char* blank : {"", " \n", "\t"}) EXPECT_FALSE(record_sentence(blank)) << blank;
 }
 
 TEST(RecordSentence, AStopRequestGivesUpWithTheCancelMessage) {

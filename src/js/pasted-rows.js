@@ -57,7 +57,7 @@ function isHeader([korean = "", english = ""]) {
 // The pasted text as rows of { ko, en, answers }.
 export function parsePastedRows(text) {
   const clean = text.replace(/^\uFEFF/, "");
-  const firstLine = clean.split("\n", 1)[0];
+  const firstLine = clean.split("\n").find((line) => line.trim()) ?? "";
   const separator = firstLine.includes("\t") ? "\t" : ",";
   const rows = splitRows(clean, separator)
     .map((cells) => cells.map((cell) => cell.trim()))

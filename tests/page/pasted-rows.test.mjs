@@ -5,7 +5,7 @@ import { isTablePaste, parsePastedRows } from "../../src/js/pasted-rows.js";
 test("spreadsheet rows become sentences, with a header and blank rows left out", () => {
   const cases = [
     [
-      "한국어\t영어\t허용답안\n가요.\tLet's go.\t[Let's|We should] go.\n\n잘 자.\tGood night.\t\n",
+      "\n한국어\t영어\t허용답안\n가요.\tLet's go.\t[Let's|We should] go.\n\n잘 자.\tGood night.\t\n",
       [
         { ko: "가요.", en: "Let's go.", answers: ["[Let's|We should] go."] },
         { ko: "잘 자.", en: "Good night.", answers: [] },

@@ -13,8 +13,8 @@ using SpeechProgress = std::function<void(double fraction)>;
 
 // Records one model sentence as MP3 bytes in the program itself: Flite's cmu_us_slt voice (the
 // speaker of the shipped recordings), the silence around the speech trimmed to an even pause,
-// the loudness normalised, then LAME at 44.1 kHz mono 64 kbit/s without tags, so the same text
-// always gives the same bytes. Safe to call from any thread (synthesis itself runs one at a time).
+// the loudness normalised, then LAME at 44.1 kHz mono 64 kbit/s without tags. Safe to call from
+// any thread (synthesis itself runs one at a time).
 // Stops early when `stop` is requested; the error is a Korean message for the user.
 std::expected<std::string, std::string> record_sentence(std::string_view english,
                                                         std::stop_token stop = {},

@@ -40,10 +40,13 @@ std::expected<std::string, std::string> table_text(std::string_view bytes) {
   return convert(bytes, "CP949");
 }
 
-// Tab-separated when the first line holds a tab: Korean sentences often have commas, tabs never.
+// Tab-separated when the first line with text holds a tab: Korean sentences often have commas,
+// tabs never.
 char separator(std::string_view text) {
-  auto first_line = text.substr(0, text.find('\n'));
-  return first_line.find('\t') != std::string_view::npos ? '\t' : ',';
+  const auto start = text.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return ',';
+  const auto line = text.substr(start, text.find('\n', start) - start);
+  return line.find('\t') != std::string_view::npos ? '\t' : ',';
 }
 
 // Splits the text into rows of raw cells, each row with the line it starts on.
