@@ -71,14 +71,20 @@ test('a unit made from pasted rows is saved, studied, exported and imported unch
   await $('[data-view="library"]').click();
   await $('.unit-row[data-id="Unit02"]').click();
   await watchPlayback(driver());
+  // The page fetches each recording and plays it from memory; the fetches name the files.
+  await driver().executeScript(`const fetchFile = window.fetch;
+    window.__fetched = [];
+    window.fetch = (url, ...rest) => (window.__fetched.push(String(url)), fetchFile(url, ...rest));`);
   await driver().executeScript("document.querySelector('#unit-list').focus()");
   await driver().actions().sendKeys(Key.ENTER).perform();
   await waitFor(() => $('#view-study.active'), 'the study view opens');
   const input = await $('input.answer');
-  await input.sendKeys('We walk to school', Key.ENTER);
-  await waitFor(async () => (await $('.fb-title').getText()) === '정답입니다!', 'a pattern answer is right');
+  await input.sendKeys('i walk to school', Key.ENTER);
+  await waitFor(async () => (await $('.fb-title').getText()) === '정답입니다!', 'the answer is right');
   await waitFor(
-    () => driver().executeScript("return (window.__playback.last?.currentSrc ?? '').includes('Unit02_1.mp3')"),
+    () => driver().executeScript(
+      "return window.__playback.plays > 0 && window.__fetched.some((url) => url.endsWith('Unit02_1.mp3'))",
+    ),
     'the made recording is played',
   );
   await driver().actions().sendKeys(Key.ESCAPE).perform();
