@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "authoring/make_archive.h"
+#include "authoring/speech.h"
+#include "authoring/unit_archive.h"
 #include "import/archive_check.h"
 #include "import/import_archive.h"
 #include "lib/commands.h"
@@ -151,6 +153,19 @@ TEST_F(MadeUnits, MakeArchiveFromACp949TableTakesTheNextFreeKeyAndChecksClean) {
                              {"path", archive.string()},
                              {"title", "x"}},
                             {}));
+}
+
+TEST(UnitArchive, AStoppedWriteLeavesTheTargetAsItWas) {
+  TempDir out;
+  const fs::path target = out.path() / "unit.zip";
+  write_file(target, "earlier archive");
+  std::stop_source stop;
+  stop.request_stop();
+  UnitDraft unit{"Unit20", "제목", "", "", "", {{"가요.", "Let's go.", {}}}};
+  auto written = write_unit_archive({unit, true, {}, {}, stop.get_token()}, target);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), kRecordingCancelled);
+  EXPECT_EQ(read_file(target), "earlier archive");
 }
 
 }  // namespace
