@@ -67,7 +67,11 @@ TEST(CommandTable, NamesKeysAndThreads) {
                                             "save_review_settings(settings)1",
                                             "get_rating_history()1",
                                             "get_fitted_parameters()1",
-                                            "save_fitted_parameters(parameters)1"}));
+                                            "save_fitted_parameters(parameters)1",
+                                            "get_unit_draft(unit)1",
+                                            "save_unit(draft)2",
+                                            "cancel_save_unit()0",
+                                            "export_units(export)2"}));
   EXPECT_EQ(find_command("get_library"), &command_table()[2]);
   using namespace std::string_view_literals;
   for (auto name : {"get_librar"sv, "get_library "sv, "App_info"sv, ""sv, "get_library\0x"sv}) {

@@ -8,6 +8,7 @@
 // page can send. It exits 3 when the archive imports but the report holds findings.
 // export_accepted, for the same authors, writes the answers learners counted as right in the
 // table of contents' layout; the page never needs it either.
+// make_archive, likewise the terminal's own, builds a one-unit archive from a spreadsheet table.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <iostream>
 #include <string>
 
+#include "authoring/make_archive.h"
 #include "common/json_read.h"
 #include "common/json_style.h"
 #include "common/path_text.h"
@@ -43,6 +45,7 @@ constexpr int kUsage = 2;
 constexpr int kFindings = 3;
 constexpr std::string_view kCheckArchive = "check_archive";
 constexpr std::string_view kExportAccepted = "export_accepted";
+constexpr std::string_view kMakeArchive = "make_archive";
 
 class TerminalServices final : public tovek::HostServices {
  public:
@@ -86,7 +89,7 @@ class TerminalServices final : public tovek::HostServices {
 int usage() {
   std::cerr << "사용법: tovek-cli 명령 [인수_JSON]\n명령:";
   for (const auto& spec : tovek::command_table()) std::cerr << ' ' << spec.name;
-  std::cerr << ' ' << kCheckArchive << ' ' << kExportAccepted << std::endl;
+  std::cerr << ' ' << kCheckArchive << ' ' << kExportAccepted << ' ' << kMakeArchive << std::endl;
   return kUsage;
 }
 
@@ -158,6 +161,21 @@ int export_accepted(const tovek::HostState& state, const Json& args) {
   return 0;
 }
 
+// Progress goes to stderr as "make-progress {"done":N,"total":M}", like an import's.
+int make_archive(const tovek::HostState& state, const Json& args) {
+  const auto result =
+      tovek::make_archive(state.data_dir, args, [](std::size_t done, std::size_t total) {
+        std::cerr << "make-progress " << tovek::to_json_line(Json{{"done", done}, {"total", total}})
+                  << std::endl;
+      });
+  if (!result) {
+    std::cerr << result.error() << std::endl;
+    return kRejected;
+  }
+  std::cout << tovek::to_json_line(*result) << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +193,7 @@ int main(int argc, char** argv) {
       tovek::resolve_data_dir(std::getenv("TOVEK_DATA_DIR"), tovek::xdg_data_home()))};
   if (argv[1] == kCheckArchive) return check_archive(state, *args);
   if (argv[1] == kExportAccepted) return export_accepted(state, *args);
+  if (argv[1] == kMakeArchive) return make_archive(state, *args);
   TerminalServices services;
   const auto result = tovek::run_command_text(state, services, argv[1], *args);
   if (!result) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "authoring/authoring_commands.h"
 #include "common/json_style.h"
 #include "common/local_time.h"
 #include "history/history_store.h"
@@ -21,7 +22,7 @@
 namespace tovek {
 namespace {
 
-constexpr std::array<CommandSpec, 20> kCommands = {{
+constexpr std::array<CommandSpec, 24> kCommands = {{
     {"app_info", "", CommandThread::Window},
     {"prepare_data", "", CommandThread::Blocking},
     {"get_library", "", CommandThread::Worker},
@@ -42,6 +43,10 @@ constexpr std::array<CommandSpec, 20> kCommands = {{
     {"get_rating_history", "", CommandThread::Worker},
     {"get_fitted_parameters", "", CommandThread::Worker},
     {"save_fitted_parameters", "parameters", CommandThread::Worker},
+    {"get_unit_draft", "unit", CommandThread::Worker},
+    {"save_unit", "draft", CommandThread::Blocking},
+    {"cancel_save_unit", "", CommandThread::Window},
+    {"export_units", "export", CommandThread::Blocking},
 }};
 
 // Import progress goes to the page as the "import-progress" event.
@@ -141,6 +146,10 @@ CommandResult dispatch(const HostState& state, HostServices& services, std::stri
   }
   if (name == "save_review_settings") return save_review_settings_command(state, args);
   if (name == "save_fitted_parameters") return save_fitted_parameters_command(state, args);
+  if (name == "get_unit_draft") return get_unit_draft_command(state, args);
+  if (name == "save_unit") return save_unit_command(state, services, args);
+  if (name == "cancel_save_unit") return cancel_save_unit_command();
+  if (name == "export_units") return export_units_command(state, args);
   return std::unexpected("알 수 없는 명령입니다: " + std::string(name));
 }
 

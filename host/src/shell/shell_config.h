@@ -55,6 +55,7 @@ inline constexpr std::array<std::string_view, 4> kOpenableSchemes = {"http", "ht
                                                                      "tel"};
 
 inline constexpr const char* kZipDialogTitle = "학습 데이터 ZIP 파일 선택";
+inline constexpr const char* kExportDialogTitle = "유닛을 ZIP 파일로 내보내기";
 inline constexpr const char* kZipFilterName = "학습 데이터 (ZIP)";
 inline constexpr const char* kZipFilterPattern = "*.[Zz][Ii][Pp]";
 
