@@ -152,6 +152,8 @@ gradeTable('a one-letter slip in a longer word is forgiven unless it makes anoth
   ['Thank you very much.', 'Thank you vrey mcuh.', true],
   ['I need some information.', 'I need some informations.', false],
   ['I did my homework.', 'I did my homeworks.', false],
+  ["I'm so glad you came.", "I'm so glad you camed.", false],
+  ['I used to live here.', 'I usedd to live here.', true],
 ]);
 
 test('a forgiven slip is reported as typed and as the answer writes it', () => {

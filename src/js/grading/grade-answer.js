@@ -3,7 +3,7 @@
 // grading word, or (a typo) when the typed word is no English word, the
 // right one has four letters or more and one slip (a letter added,
 // dropped or changed, or two letters swapped) turns one into the other,
-// unless the slip is an "s" at the end.
+// unless the slip is an "s" or a "d" at the end.
 // The walk takes the way with the fewest typos, and a contraction's
 // reading holds only when the word after it meets its condition.
 
@@ -29,8 +29,15 @@ function oneSlip(a, b) {
 }
 
 // An "s" added or dropped at the end changes number or agreement
-// ("informations", "homeworks"): a grammar slip, never a typo.
-const numberSlip = (a, b) => a === `${b}s` || b === `${a}s`;
+// ("informations", "homeworks"), a "d" the tense ("camed", "use" for
+// "used"): a grammar slip, never a typo. A doubled last letter ("usedd")
+// stays a typo.
+const endsAdded = (longer, shorter) =>
+  longer.length === shorter.length + 1 &&
+  longer.startsWith(shorter) &&
+  'sd'.includes(longer.at(-1)) &&
+  !shorter.endsWith(longer.at(-1));
+const endingSlip = (a, b) => endsAdded(a, b) || endsAdded(b, a);
 
 // Whether a typed word may be a slip at all, worked out once per edge.
 const maySlip = (typed) =>
@@ -38,7 +45,7 @@ const maySlip = (typed) =>
 
 function isTypo(typed, right) {
   if (right.kind !== 'plain' || right.need || right.word.length < MIN_TYPO_LENGTH || !maySlip(typed)) return false;
-  if (numberSlip(typed.word, right.word) || numberSlip(typed.text, right.text)) return false;
+  if (endingSlip(typed.word, right.word) || endingSlip(typed.text, right.text)) return false;
   return oneSlip(typed.word, right.word) || oneSlip(typed.text, right.text);
 }
 
