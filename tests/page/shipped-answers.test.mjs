@@ -215,6 +215,12 @@ const PATTERN_TABLE = [
     ["You can't walk there.", 'You could walked there.']],
   ['12', 14, ['Are there any restrooms in this building?', 'Excuse me, does this building have a bathroom?'],
     ['Are there any restroom in this building?', 'Is there a restroom in that building?']],
+  ['04', 15, ['I had a lot of fun on my trip.', 'We really enjoyed our trip.'],
+    ['We enjoyed my trip a lot.', 'I really enjoy my trip.']],
+  ['05', 1, ['We met up with some friends yesterday.', 'I hung out with my friends yesterday.'],
+    ['We met my friends yesterday.', 'I hang out with my friends yesterday.']],
+  ['09', 13, ["I'd like a glass of water, please.", 'Could I have some water?'],
+    ['Could I have a glass of juice?', 'Could I had a glass of water?']],
 ];
 
 test('answer patterns accept the fair answers of a table and reject its wrong ones', () => {
