@@ -79,13 +79,14 @@ function rowHtml(sentence, i) {
     </tr>`;
 }
 
+const progressText = ({ done = 0, total = 0 } = {}) => `녹음과 개요 그림을 만드는 중… ${done} / ${total}`;
+const progressWidth = ({ done = 0, total = 0 } = {}) => `${total ? (done / total) * 100 : 0}%`;
+
 function progressHtml() {
   if (!editor.saving) return "";
-  const { done = 0, total = 0 } = editor.progress ?? {};
-  const width = total ? (done / total) * 100 : 0;
   return `
-    <div class="bar"><div style="width:${width}%"></div></div>
-    <p class="note" role="status">녹음과 개요 그림을 만드는 중… ${done} / ${total}</p>`;
+    <div class="bar"><div id="ue-save-bar" style="width:${progressWidth(editor.progress ?? {})}"></div></div>
+    <p class="note" id="ue-save-text" role="status">${progressText(editor.progress ?? {})}</p>`;
 }
 
 function resultHtml() {
@@ -299,11 +300,14 @@ function onChange(e) {
   if (button) button.disabled = !editor.exportKeys.size;
 }
 
+// Only the bar and its line change, so the learner's place in the table is kept.
 function onProgress(payload) {
   if (!editor.saving) return;
   editor.progress = { done: Number(payload?.done), total: Number(payload?.total) };
-  const had = document.activeElement?.id;
-  renderUnitEditor(had);
+  const bar = $("#ue-save-bar");
+  const text = $("#ue-save-text");
+  if (bar) bar.style.width = progressWidth(editor.progress);
+  if (text) text.textContent = progressText(editor.progress);
 }
 
 export function initUnitEditor() {

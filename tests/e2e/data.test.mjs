@@ -199,8 +199,10 @@ describe('adding learning data on the data page', () => {
     assert.equal(await $('#view-data .path[title="데이터 폴더"]').getText(), app.dataDir);
     assert.equal(await chosen(), '선택된 파일 없음');
     assert.equal(await $('#btn-import').isEnabled(), false);
-    assert.deepEqual(await texts('#view-data .card h3'), ['현재 학습 데이터', '학습 데이터 추가', '프로그램 정보']);
-    assert.equal(await $('#view-data .card:last-child p').getText(), 'Tovek English V2 (20261022.2)');
+    assert.deepEqual(await texts('#view-data .card h3'), [
+      '현재 학습 데이터', '학습 데이터 추가', '내 유닛', '유닛 내보내기', '프로그램 정보',
+    ]);
+    assert.equal(await $('#view-data > .card:last-child p').getText(), 'Tovek English V2 (20261022.2)');
   });
 
   test('an archive of 2 units and 10 recordings: progress, outcome phrase, counts', async () => {

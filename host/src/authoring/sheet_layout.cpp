@@ -29,6 +29,8 @@ constexpr int kPointRight = 1208;
 constexpr int kPointPadding = 22;
 constexpr double kPointMaxWidth = 880;
 constexpr std::size_t kMaxKeySentences = 6;
+constexpr int kTitleSize = 56;        // the Korean title's size in the template
+constexpr double kTitleWidth = 1136;  // from the left margin to the right one
 
 // Estimated drawn width in NanumSquare: Hangul is square, Latin letters narrower. A generous
 // estimate only wraps a word early, never lets a line run off the sheet.
@@ -65,6 +67,16 @@ std::vector<std::string> wrap(std::string_view text, int size, double max_width)
   }
   if (!current.empty()) lines.push_back(current);
   return lines;
+}
+
+// The text cut at a character and ended with "…" when it is wider than one line allows.
+std::string fit_line(std::string_view text, int size, double max_width) {
+  if (text_width(text, size) <= max_width) return std::string(text);
+  std::string line(text);
+  while (!line.empty() && text_width(line + "…", size) > max_width) {
+    line.erase(g_utf8_find_prev_char(line.c_str(), line.c_str() + line.size()) - line.c_str());
+  }
+  return line + "…";
 }
 
 std::string escape(std::string_view text) {
@@ -154,14 +166,15 @@ std::expected<std::string, std::string> sheet_svg(const UnitDraft& unit) {
   }
   const int point_width = static_cast<int>(std::lround(pill));
   const auto number = unit_number(unit.key);
-  return fill(sheet_template(), {{"number", two_digits(number.value_or(0))},
-                                 {"point", escape(unit.point)},
-                                 {"point_x", std::to_string(kPointRight - point_width)},
-                                 {"point_width", std::to_string(point_width)},
-                                 {"title_ko", escape(unit.title)},
-                                 {"title_en", escape(unit.title_english)},
-                                 {"sentence_count", std::to_string(unit.sentences.size())},
-                                 {"sentences", key_sentences(unit)}});
+  return fill(sheet_template(),
+              {{"number", two_digits(number.value_or(0))},
+               {"point", escape(unit.point)},
+               {"point_x", std::to_string(kPointRight - point_width)},
+               {"point_width", std::to_string(point_width)},
+               {"title_ko", escape(fit_line(unit.title, kTitleSize, kTitleWidth))},
+               {"title_en", escape(unit.title_english)},
+               {"sentence_count", std::to_string(unit.sentences.size())},
+               {"sentences", key_sentences(unit)}});
 }
 
 }  // namespace tovek

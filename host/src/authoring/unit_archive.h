@@ -19,7 +19,8 @@ namespace tovek {
 using RecordingLookup = std::function<std::optional<std::filesystem::path>(
     std::size_t number, std::string_view english)>;
 
-// Told (done, total) steps: one per sentence, one for the picture, one for the archive.
+// Told (done, total) steps: one per sentence, one for the picture, one for the archive. Called
+// from the recording threads one at a time.
 using UnitProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 struct UnitArchiveReport {
