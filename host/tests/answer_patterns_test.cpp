@@ -93,7 +93,7 @@ TEST(AnswerPatterns, ArchiveCheckListsEachMalformedPatternWithItsPlace) {
   EXPECT_EQ(describe_pattern_finding(Json::parse(
                 R"({"unit": "Unit04", "sentence": 8, "index": 0, "position": 12,
                     "reason": "unbalanced"})")),
-            "Unit04 8번 1째 12번째 글자 (괄호 짝이 맞지 않음)");
+            "Unit04 8번 1번째 패턴 12번째 글자 (괄호 짝이 맞지 않음)");
 }
 
 // The library hands on the valid patterns only, after the accepted answers; an older reader's

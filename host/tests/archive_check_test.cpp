@@ -223,7 +223,7 @@ TEST_F(ArchiveCheckTest, ReportsMalformedAnswerPatternsWithTheirPlace) {
       {"unit": "Unit01", "sentence": 2, "index": 0, "position": 10, "reason": "barOutsideGroup"},
       {"unit": "Unit01", "sentence": 4, "reason": "noSentence"}])"));
   const auto summary = archive_check_summary(*report);
-  const char* line = "답안패턴 문제 3건: Unit01 1번 2째 1번째 글자 (괄호 짝이 맞지 않음)";
+  const char* line = "답안패턴 문제 3건: Unit01 1번 2번째 패턴 1번째 글자 (괄호 짝이 맞지 않음)";
   EXPECT_NE(summary.find(line), std::string::npos) << summary;
 }
 

@@ -90,7 +90,7 @@ std::string describe_pattern_finding(const Json& finding) {
     where += " " + (sentence.is_string() ? sentence.get<std::string>() : sentence.dump()) + "번";
   }
   if (finding.contains("index"))
-    where += " " + std::to_string(finding["index"].get<int>() + 1) + "째";
+    where += " " + std::to_string(finding["index"].get<int>() + 1) + "번째 패턴";
   if (finding.contains("position")) {
     where += " " + std::to_string(finding["position"].get<int>()) + "번째 글자";
   }
