@@ -5,7 +5,9 @@ check_archive.py ARCHIVE MEDIA_FOLDER TOVEK_CLI
 - the archive, every recording and every sheet rebuild byte for byte (recordings and sheets are
   checked on a sample, since recording all of them again would double the build's longest step);
 - every sentence has its recording and every unit its sheet, and nothing else is in the archive;
-- the content files hold the sources in the program's JSON writing style;
+- the content files hold the sources in the program's JSON writing style, the answer patterns as
+  "답안패턴" and, for older copies of the program, their shortest sentences as "허용답안";
+- a malformed answer pattern stops the build with its unit, sentence and position;
 - tovek-cli check_archive finds nothing to report on it, against an empty data folder;
 - tovek-cli imports the archive into an empty data folder, after which the library is complete.
 """
@@ -25,7 +27,8 @@ sys.path.insert(0, str(DATA / "tools"))
 
 import draw_sheet  # noqa: E402
 import pack_archive  # noqa: E402
-from unit_source import load_units  # noqa: E402
+from answer_patterns import PatternError, is_pattern, literal_answers, parse, sentences  # noqa: E402
+from unit_source import load_unit, load_units  # noqa: E402
 
 ARCHIVE, MEDIA, CLI = (Path(arg) for arg in sys.argv[1:4])
 UNITS = load_units(DATA / "units")
@@ -120,10 +123,78 @@ class Contents(unittest.TestCase):
         for unit in UNITS:
             self.assertEqual(toc[unit.key], pack_archive.unit_properties(unit))
             self.assertEqual(toc[unit.key]["강의영상"], "")
-        self.assertEqual(toc["Unit03"]["허용답안"]["8"], ["I'll take this.", "I'll take it."])
+        self.assertEqual(toc["Unit03"]["답안패턴"]["8"], ["I'll [take|have|get|go with] [this one|this|it]."])
+        # Shortest first, then alphabetical, without the model sentence "I'll take this one."
+        self.assertEqual(toc["Unit03"]["허용답안"]["8"], [
+            "I'll get it.", "I'll have it.", "I'll take it.", "I'll get this.", "I'll have this.", "I'll take this.",
+            "I'll go with it.", "I'll get this one.", "I'll go with this.", "I'll have this one.",
+            "I'll go with this one."])
         units = json.loads(entries["data/units.json"])
         for unit in UNITS:
             self.assertEqual(units[unit.key], [{ko: en} for ko, en in unit.sentences])
+
+
+    def test_older_copies_get_at_most_24_sentences_the_patterns_stand_for(self):
+        toc = json.loads(archive_entries()["data/toc.json"])
+        for unit in UNITS:
+            for number, answers in unit.accepted.items():
+                with self.subTest(unit=unit.key, sentence=number):
+                    listed = toc[unit.key]["허용답안"][str(number)]
+                    stood_for = set(answers) | {s for text in answers for s in sentences(text)}
+                    self.assertLessEqual(len(listed), 24)
+                    self.assertTrue(set(listed) <= stood_for, set(listed) - stood_for)
+                    self.assertNotIn(unit.sentences[number - 1][1], listed)
+
+
+class AnswerPatterns(unittest.TestCase):
+    def test_malformed_patterns_are_refused_with_reason_and_position(self):
+        cases = [
+            ("[I lost|I've lost my bag.", "unbalanced", 1),
+            ("I lost my bag).", "unbalanced", 14),
+            ("[I lost|I've lost) my bag.", "unbalanced", 18),
+            ("I lost | I've lost my bag.", "barOutsideGroup", 8),
+            ("He walk(s) home.", "gluedGroup", 8),
+            ("He (always)walks home.", "gluedGroup", 11),
+            ("(Please) (now).", "matchesNothing", 1),
+            ("[|] .", "matchesNothing", 1),
+            ("a " + "(" * 9 + "b" + ")" * 9, "tooDeep", 11),
+            ("word " * 201, "tooLong", 1001),
+            (7, "notText", 1),
+        ]
+        for text, reason, position in cases:
+            with self.subTest(text=text), self.assertRaises(PatternError) as raised:
+                parse(text)
+            self.assertEqual((raised.exception.reason, raised.exception.position), (reason, position))
+
+    def test_sentences_follow_groups_and_tidy_the_joins(self):
+        self.assertEqual(sorted(sentences("(Please) wait a [moment|minute] (, please).")), [
+            "Please wait a minute, please.", "Please wait a minute.", "Please wait a moment, please.",
+            "Please wait a moment.", "Wait a minute, please.", "Wait a minute.", "Wait a moment, please.",
+            "Wait a moment."])
+        # A bracket is a word boundary, also between two groups.
+        self.assertEqual(sorted(sentences("(good)(bye) [a|b]")), ["A", "B", "Bye a", "Bye b", "Good a", "Good b",
+                                                                 "Good bye a", "Good bye b"])
+        self.assertFalse(is_pattern("I'm just looking."))
+
+    def test_literal_answers_keep_literals_and_list_the_shortest_new_sentences(self):
+        answers = ["I'm only looking.", "I'm [just|only] [looking|browsing|looking around].", "I'm just [browsing]."]
+        self.assertEqual(literal_answers("I'm just looking.", answers, limit=3),
+                         ["I'm only looking.", "I'm just browsing.", "I'm only browsing."])
+        # The order the patterns are written in does not change what is listed.
+        self.assertEqual(literal_answers("I'm just looking.", [answers[0], answers[2], answers[1]], limit=3),
+                         literal_answers("I'm just looking.", answers, limit=3))
+
+    def test_a_malformed_pattern_stops_the_build_naming_unit_sentence_and_position(self):
+        source = {"title": "t", "titleEn": "t", "point": "p", "key": [1],
+                  "sentences": [["가", "A."], ["나", "He walks.", ["He walks.", "He [walks|goes on foot."]]]}
+        with tempfile.TemporaryDirectory() as work:
+            path = Path(work, "Unit07.json")
+            path.write_text(json.dumps(source, ensure_ascii=False), encoding="utf-8")
+            with self.assertRaises(ValueError) as raised:
+                load_unit(path)
+        message = str(raised.exception)
+        for part in ("Unit07.json", "sentence 2", "answer 2", "unbalanced at character 4"):
+            self.assertIn(part, message)
 
 
 class Check(unittest.TestCase):
@@ -152,8 +223,10 @@ class Import(unittest.TestCase):
             accepted = {(unit["id"], number): sentence["accepted"]
                         for unit in library["units"]
                         for number, sentence in enumerate(unit["sentences"], 1) if "accepted" in sentence}
-            self.assertEqual(accepted, {(unit.key, number): answers
-                                        for unit in UNITS for number, answers in unit.accepted.items()})
+            # What an older copy of the program grades by: the literal answers of "허용답안".
+            listed = {unit.key: pack_archive.unit_properties(unit)["허용답안"] for unit in UNITS}
+            self.assertEqual(accepted, {(key, int(number)): answers
+                                        for key, table in listed.items() for number, answers in table.items()})
 
 
 if __name__ == "__main__":

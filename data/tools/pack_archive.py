@@ -14,6 +14,7 @@ import sys
 import zipfile
 from pathlib import Path
 
+from answer_patterns import is_pattern, literal_answers
 from unit_source import load_units
 
 # Entries carry the build label's date, not the time of the build.
@@ -28,11 +29,19 @@ def content_json(value):
 
 
 def unit_properties(unit):
-    """A unit's table-of-contents object; "허용답안" only when the unit has accepted answers, its
-    names the sentence numbers as text."""
+    """A unit's table-of-contents object, its member names the sentence numbers as text.
+    "답안패턴" holds the answer patterns; "허용답안" the literal answers and the commonest sentences
+    the patterns stand for, which is all an older copy of the program can grade. Each is written
+    only when the unit has some."""
     properties = {"제목": unit.title, "강의영상": unit.video}
-    if unit.accepted:
-        properties["허용답안"] = {str(number): answers for number, answers in unit.accepted.items()}
+    literals = {str(number): literal_answers(unit.sentences[number - 1][1], answers)
+                for number, answers in unit.accepted.items()}
+    patterns = {str(number): [text for text in answers if is_pattern(text)]
+                for number, answers in unit.accepted.items()}
+    if any(literals.values()):
+        properties["허용답안"] = {number: answers for number, answers in literals.items() if answers}
+    if any(patterns.values()):
+        properties["답안패턴"] = {number: answers for number, answers in patterns.items() if answers}
     return properties
 
 
