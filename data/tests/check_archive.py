@@ -123,12 +123,15 @@ class Contents(unittest.TestCase):
         for unit in UNITS:
             self.assertEqual(toc[unit.key], pack_archive.unit_properties(unit))
             self.assertEqual(toc[unit.key]["강의영상"], "")
-        self.assertEqual(toc["Unit03"]["답안패턴"]["8"], ["I'll [take|have|get|go with] [this one|this|it]."])
+        self.assertEqual(toc["Unit03"]["답안패턴"]["8"], [
+            "I'll [take|have|get|go with] [this one|this|it].", "I'll [buy|go for] [this one|this|it].",
+            "[This one|This], please."])
         # Shortest first, then alphabetical, without the model sentence "I'll take this one."
         self.assertEqual(toc["Unit03"]["허용답안"]["8"], [
-            "I'll get it.", "I'll have it.", "I'll take it.", "I'll get this.", "I'll have this.", "I'll take this.",
-            "I'll go with it.", "I'll get this one.", "I'll go with this.", "I'll have this one.",
-            "I'll go with this one."])
+            "I'll buy it.", "I'll get it.", "I'll have it.", "I'll take it.", "This, please.", "I'll buy this.",
+            "I'll get this.", "I'll go for it.", "I'll have this.", "I'll take this.", "I'll go with it.",
+            "I'll go for this.", "This one, please.", "I'll buy this one.", "I'll get this one.",
+            "I'll go with this.", "I'll have this one.", "I'll go for this one.", "I'll go with this one."])
         units = json.loads(entries["data/units.json"])
         for unit in UNITS:
             self.assertEqual(units[unit.key], [{ko: en} for ko, en in unit.sentences])

@@ -101,7 +101,8 @@ class Package(unittest.TestCase):
         copyright_text = (self.root / "usr/share/doc/tovek-english/copyright").read_text(encoding="utf-8")
         self.assertTrue(copyright_text.startswith(
             "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
-        for licence in ("Expat", "CC-BY-4.0", "EST-2003", "OFL-1.1"):
+        licences = ("Expat", "CC-BY-4.0", "EST-2003", "OFL-1.1", "SCOWL", "WordNet-3.0", "Apache-2.0")
+        for licence in licences:
             with self.subTest(licence=licence):
                 self.assertIn(f"\nLicense: {licence}\n", copyright_text)
         # A page library copied in from npm ships inside the program: it must be named here.

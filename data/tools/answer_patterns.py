@@ -213,6 +213,7 @@ def literal_answers(model, answers, limit=24):
 
 
 def expand_units(folder):
+    # Imported here: unit_source checks every answer with this module when it loads.
     from unit_source import load_units
 
     return {

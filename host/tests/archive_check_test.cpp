@@ -124,6 +124,7 @@ TEST_F(ArchiveCheckTest, ReportsEveryKindOfFinding) {
       {"data/notes.json", "{}"},
       {"mp3/intro.mp3", "intro"},
       {"docs/guide.txt", "guide"},
+      {"Data/UNITS.json", R"({"Unit01": [{"안녕": "Hi."}, {"잘 가": "Bye."}], "Unit03": []})"},
   }));
   ASSERT_TRUE(report) << report.error();
   ASSERT_TRUE(imported) << imported.error();
@@ -151,6 +152,7 @@ TEST_F(ArchiveCheckTest, ReportsEveryKindOfFinding) {
   EXPECT_EQ((*report)["duplicateKeys"], Json::parse(R"([
       {"file": "toc.json", "key": "Unit01", "names": ["unit1", "Unit01"]}])"));
   EXPECT_EQ((*report)["sameTarget"], Json::parse(R"([
+      {"target": "data/units.json", "names": ["data/units.json", "Data/UNITS.json"]},
       {"target": "mp3/Unit01_1.mp3", "names": ["mp3/Unit01_1.mp3", "mp3/Unit1_1.mp3"]}])"));
   ASSERT_EQ((*report)["setAside"].size(), 1u);
   EXPECT_EQ((*report)["setAside"][0]["file"], "data/toc.json");
@@ -197,6 +199,63 @@ TEST_F(ArchiveCheckTest, FailsWithTheImportsOwnMessage) {
   EXPECT_EQ(check_archive(folder.root(), not_zip).error(), "유효한 ZIP 파일이 아닙니다.");
   EXPECT_EQ(check_archive(folder.root(), folder.root() / "none.zip").error(),
             import_archive(folder.root(), folder.root() / "none.zip", nullptr).error());
+}
+
+// Malformed answer patterns are found in the table of contents as the import would leave it:
+// a unit the archive does not touch keeps its patterns and is checked no more.
+TEST_F(ArchiveCheckTest, ReportsMalformedAnswerPatternsWithTheirPlace) {
+  folder.toc(R"j({"Unit02": {"제목": "B", "답안패턴": {"1": ["walk(s)"]}}})j")
+      .units(R"({"Unit02": [{"나": "B."}]})");
+  const auto report = check_then_import(archive({
+      {"data/toc.json", R"j({"Unit01": {"제목": "A", "허용답안": {"1": ["Hi there."]},
+                                     "답안패턴": {"1": ["[Hi|Hello] (there).", "[Hi|Hello"],
+                                                 "2": ["(Bye) now|then"], "4": ["Hey."]}}})j"},
+      {"data/units.json", R"({"Unit01": [{"안녕": "Hi."}, {"잘 가": "Bye now."}]})"},
+      {"images/Unit01.png", "sheet"},
+      {"mp3/Unit01_1.mp3", "hi"},
+      {"mp3/Unit01_2.mp3", "bye"},
+  }));
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_FALSE((*report)["clean"]);
+  EXPECT_EQ((*report)["acceptedAnswers"], Json::array());
+  EXPECT_EQ((*report)["answerPatterns"], Json::parse(R"([
+      {"unit": "Unit01", "sentence": 1, "index": 1, "position": 1, "reason": "unbalanced"},
+      {"unit": "Unit01", "sentence": 2, "index": 0, "position": 10, "reason": "barOutsideGroup"},
+      {"unit": "Unit01", "sentence": 4, "reason": "noSentence"}])"));
+  const auto summary = archive_check_summary(*report);
+  const char* line = "답안패턴 문제 3건: Unit01 1번 2째 1번째 글자 (괄호 짝이 맞지 않음)";
+  EXPECT_NE(summary.find(line), std::string::npos) << summary;
+}
+
+// A few hundred bytes of brackets once overflowed the stack of both readers; the nesting is
+// refused before any value is built, wherever the brackets sit.
+TEST_F(ArchiveCheckTest, DeepNestingInContentFilesIsRefusedWithoutCrashing) {
+  const auto repeated = [](std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const struct {
+    std::string name;
+    std::string data;
+  } cases[] = {
+      {"data/toc.json", deep},
+      {"data/units.json", deep},
+      {"data/units.json", R"({"Unit01": [{"안녕": )" + deep + "}]}"},
+      {"data/toc.json", R"({"Unit01": {"제목": )" + repeated(R"({"a": )", 100000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.data.substr(0, 20));
+    const auto zip = archive({{.name = c.name, .data = c.data, .deflate = true}});
+    const auto report = check_then_import(zip);
+    ASSERT_FALSE(report);
+    ASSERT_FALSE(imported);
+    EXPECT_EQ(report.error(), imported.error());
+    EXPECT_EQ(report.error(), c.name +
+                                  " 의 JSON 형식이 올바르지 않습니다. 배열과 객체가 512단계보다 "
+                                  "깊게 중첩되어 있습니다.");
+  }
 }
 
 TEST(AcceptedAnswersCheck, FlagsMalformedMembersAndNumbersBeyondTheUnit) {

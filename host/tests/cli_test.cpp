@@ -103,9 +103,8 @@ TEST_F(Cli, RejectionsGoToStderrWithStatusOne) {
   };
   const Case cases[] = {
       {{"import_data"},
-       "invalid args `path` for command `import_data`: command import_data missing required key "
-       "path\n"},
-      {{"nope"}, "알 수 없는 명령입니다: nope\n"},
+       "import_data 명령에 필요한 `path` 인수가 없습니다 (command import_data missing required key "
+       "path)\n"},
       {{"get_library", "{"}, ""},
   };
   for (const auto& c : cases) {
@@ -116,7 +115,37 @@ TEST_F(Cli, RejectionsGoToStderrWithStatusOne) {
       EXPECT_EQ(outcome.err, c.err);
     }
   }
-  EXPECT_EQ(run({}).status, 2);  // usage
+  // A command line the tool does not understand: usage and unknown commands.
+  EXPECT_EQ(run({}).status, 2);
+  const auto unknown = run({"nope"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_TRUE(unknown.err.starts_with("알 수 없는 명령입니다: nope\n사용법: tovek-cli"))
+      << unknown.err;
+}
+
+// Copying a parsed value recurses once per level; arguments nested fifty thousand deep once
+// overflowed the stack, whichever command they were for and wherever they sat.
+TEST_F(Cli, DeeplyNestedArgumentsAreRefusedBeforeAnyCommandRuns) {
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  Json attempt = testing::attempt_json("Unit01", 1, "하나", "One.", 0, 1);
+  attempt["card"]["extra"] = "@deep@";
+  std::string record = Json{{"run", testing::run_json(Json::array({attempt}))}}.dump();
+  record.replace(record.find("\"@deep@\""), 8, deep);
+  const std::vector<std::string> calls[] = {
+      {"get_library", deep},
+      {"import_data", R"({"path": )" + deep + "}"},
+      {"record_reviews", record},
+  };
+  for (const auto& words : calls) {
+    SCOPED_TRACE(words[0]);
+    const auto outcome = run(words);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+              "인수 JSON이 올바르지 않습니다: 배열과 객체가 512단계보다 깊게 중첩되어 있습니다\n");
+  }
+  EXPECT_EQ(Json::parse(run({"get_review_queue"}).out)["sentences"], Json::array());
 }
 
 TEST_F(Cli, ImportProgressLinesGoToStderr) {
@@ -127,6 +156,43 @@ TEST_F(Cli, ImportProgressLinesGoToStderr) {
   EXPECT_EQ(Json::parse(outcome.out)["unitsAdded"], 1);
   EXPECT_TRUE(outcome.err.starts_with("import-progress {\"done\":0,\"total\":")) << outcome.err;
   EXPECT_TRUE(outcome.err.ends_with("}\n"));
+}
+
+// The answers learners counted as right go to a file for the author or, without a path, to
+// stdout; answers of sentences the library lost are named apart, and the data folder is no place
+// to write them.
+TEST_F(Cli, ExportAcceptedWritesTheTableOfContentsLayout) {
+  folder_.toc(R"({"Unit04": {"제목": "여행"}})").units(R"({"Unit04": [{"가방": "My bag."}]})");
+  for (const auto* args : {R"({"unit": "Unit04", "korean": "가방", "english": "My bag.",
+                              "answer": "The bag."})",
+                           R"({"unit": "Unit04", "korean": "옛 문장", "english": "Old.",
+                              "answer": "Older."})"}) {
+    ASSERT_EQ(run({"accept_answer", args}).status, 0);
+  }
+  const auto printed = run({"export_accepted"});
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out, "{\"Unit04\":{\"허용답안\":{\"1\":[\"The bag.\"]}}}\n");
+  EXPECT_TRUE(
+      printed.err.starts_with("not-in-library [{\"unit\":\"Unit04\",\"korean\":\"옛 문장\""))
+      << printed.err;
+
+  const auto file = output_.path() / "accepted.json";
+  const auto written = run({"export_accepted", Json{{"path", file.string()}}.dump()});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(read_file(file),
+            "{\n  \"Unit04\": {\n    \"허용답안\": {\n      \"1\": [\n"
+            "        \"The bag.\"\n      ]\n    }\n  }\n}");
+  const auto summary = Json::parse(written.out);
+  EXPECT_EQ(summary["path"], file.string());
+  EXPECT_EQ(summary["answers"], 1);
+  EXPECT_EQ(summary["notInLibrary"].size(), 1u);
+
+  const auto toc = folder_.read("data/toc.json");
+  const auto refused = run(
+      {"export_accepted", Json{{"path", (folder_.root() / "data" / "toc.json").string()}}.dump()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.err.starts_with("데이터 폴더 안에는 내보낼 수 없습니다")) << refused.err;
+  EXPECT_EQ(folder_.read("data/toc.json"), toc);
 }
 
 // Scripts tell the three outcomes apart by the status alone; the words for people stay off a

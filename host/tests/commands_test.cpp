@@ -6,6 +6,7 @@
 #include "lib/app_info.h"
 #include "lib/commands.h"
 #include "lib/data_dir.h"
+#include "reviews/learner_day.h"
 #include "support/data_folder.h"
 #include "support/review_fixture.h"
 #include "support/zip_builder.h"
@@ -47,11 +48,30 @@ TEST(CommandTable, NamesKeysAndThreads) {
     rows.push_back(std::string(spec.name) + "(" + std::string(spec.arg_key) + ")" +
                    std::to_string(static_cast<int>(spec.thread)));
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      "app_info()0", "prepare_data()2", "get_library()1", "get_history()1",
-                      "save_result(result)1", "reset_history()1", "import_data(path)2",
-                      "open_data_dir()0", "record_reviews(run)1", "get_review_queue()1",
-                      "get_sentence_memory(unit)1", "get_missed_sentences()1"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"app_info()0",
+                                            "prepare_data()2",
+                                            "get_library()1",
+                                            "get_history()1",
+                                            "save_result(result)1",
+                                            "reset_history()1",
+                                            "import_data(path)2",
+                                            "open_data_dir()0",
+                                            "record_reviews(run)1",
+                                            "get_review_queue()1",
+                                            "get_sentence_memory(unit)1",
+                                            "get_missed_sentences()1",
+                                            "accept_answer(unit, korean, english, answer)1",
+                                            "remove_learner_answer(unit, korean, english, answer)1",
+                                            "get_learner_answers()1",
+                                            "get_review_settings()1",
+                                            "save_review_settings(settings)1",
+                                            "get_rating_history()1",
+                                            "get_fitted_parameters()1",
+                                            "save_fitted_parameters(parameters)1",
+                                            "get_unit_draft(unit)1",
+                                            "save_unit(draft)2",
+                                            "cancel_save_unit()0",
+                                            "export_units(export)2"}));
   EXPECT_EQ(find_command("get_library"), &command_table()[2]);
   using namespace std::string_view_literals;
   for (auto name : {"get_librar"sv, "get_library "sv, "App_info"sv, ""sv, "get_library\0x"sv}) {
@@ -69,52 +89,57 @@ TEST_F(Commands, BadArgumentsAreRejectedWithTheDecodingText) {
   struct Case {
     const char* command;
     const char* args;
-    const char* message;
+    std::string message;
   };
+  const std::string missing_path =
+      "import_data 명령에 필요한 `path` 인수가 없습니다 (command import_data missing required key "
+      "path)";
+  const std::string bad_path = "import_data 명령의 `path` 인수가 올바르지 않습니다: ";
+  const std::string bad_result = "save_result 명령의 `result` 인수가 올바르지 않습니다: ";
+  const std::string result_detail = " (invalid args `result` for command `save_result`: ";
+  const std::string wrong_type = "값의 종류가 맞지 않습니다";
+  const std::string out_of_range = "값이 허용 범위를 벗어났습니다";
   const Case cases[] = {
-      {"import_data", "null",
-       "invalid args `path` for command `import_data`: command import_data missing required key "
-       "path"},
-      {"import_data", R"({"Path": "/a.zip"})",
-       "invalid args `path` for command `import_data`: command import_data missing required key "
-       "path"},
+      {"import_data", "null", missing_path},
+      {"import_data", R"({"Path": "/a.zip"})", missing_path},
       {"import_data", R"({"path": 3})",
-       "invalid args `path` for command `import_data`: invalid type: integer `3`, expected a "
-       "string"},
+       bad_path + wrong_type +
+           " (invalid args `path` for command `import_data`: invalid type: integer `3`, "
+           "expected a string)"},
       {"import_data", R"({"path": "/tmp/a.zip\u0000.txt"})",
-       "invalid args `path` for command `import_data`: invalid value: string "
-       "\"/tmp/a.zip\\u0000.txt\", expected a path without NUL"},
+       bad_path + out_of_range +
+           " (invalid args `path` for command `import_data`: invalid value: string "
+           "\"/tmp/a.zip\\u0000.txt\", expected a path without NUL)"},
       {"save_result", "{}",
-       "invalid args `result` for command `save_result`: command save_result missing required key "
-       "result"},
+       "save_result 명령에 필요한 `result` 인수가 없습니다 (command save_result missing required "
+       "key result)"},
       {"save_result", R"({"result": "x"})",
-       "invalid args `result` for command `save_result`: invalid type: string \"x\", expected "
-       "struct NewResult"},
+       bad_result + wrong_type + result_detail +
+           "invalid type: string \"x\", expected struct NewResult)"},
       {"save_result", R"({"result": {"total": 1, "wrong": 0, "durationSecs": 1}})",
-       "invalid args `result` for command `save_result`: missing field `unit`"},
+       bad_result + "`unit` 항목이 없습니다" + result_detail + "missing field `unit`)"},
       {"save_result", R"({"result": {"unit": "Unit01", "wrong": 0, "durationSecs": 1}})",
-       "invalid args `result` for command `save_result`: missing field `total`"},
+       bad_result + "`total` 항목이 없습니다" + result_detail + "missing field `total`)"},
       {"save_result", R"({"result": {"unit": "Unit01", "total": 1, "durationSecs": 1}})",
-       "invalid args `result` for command `save_result`: missing field `wrong`"},
+       bad_result + "`wrong` 항목이 없습니다" + result_detail + "missing field `wrong`)"},
       {"save_result", R"({"result": {"unit": "Unit01", "total": 1, "wrong": 0}})",
-       "invalid args `result` for command `save_result`: missing field `durationSecs`"},
+       bad_result + "`durationSecs` 항목이 없습니다" + result_detail +
+           "missing field `durationSecs`)"},
       {"save_result", R"({"result": {"unit": 1, "total": 1, "wrong": 0, "durationSecs": 1}})",
-       "invalid args `result` for command `save_result`: invalid type: integer `1`, expected a "
-       "string"},
+       bad_result + wrong_type + result_detail + "invalid type: integer `1`, expected a string)"},
       {"save_result", R"({"result": {"unit": "U", "total": -1, "wrong": 0, "durationSecs": 1}})",
-       "invalid args `result` for command `save_result`: invalid value: integer `-1`, expected "
-       "u32"},
+       bad_result + out_of_range + result_detail + "invalid value: integer `-1`, expected u32)"},
       {"save_result", R"({"result": {"unit": "U", "total": 1.5, "wrong": 0, "durationSecs": 1}})",
-       "invalid args `result` for command `save_result`: invalid type: floating point `1.5`, "
-       "expected u32"},
+       bad_result + wrong_type + result_detail +
+           "invalid type: floating point `1.5`, expected u32)"},
       {"save_result",
        R"({"result": {"unit": "U", "total": 4294967296, "wrong": 0, "durationSecs": 1}})",
-       "invalid args `result` for command `save_result`: invalid value: integer `4294967296`, "
-       "expected u32"},
+       bad_result + out_of_range + result_detail +
+           "invalid value: integer `4294967296`, expected u32)"},
       {"save_result", R"({"result": {"unit": "U", "total": 1, "wrong": "0", "durationSecs": 1}})",
-       "invalid args `result` for command `save_result`: invalid type: string \"0\", expected u32"},
+       bad_result + wrong_type + result_detail + "invalid type: string \"0\", expected u32)"},
       {"save_result", R"({"result": {"unit": "U", "total": 1, "wrong": 0, "durationSecs": null}})",
-       "invalid args `result` for command `save_result`: invalid type: null, expected f64"},
+       bad_result + wrong_type + result_detail + "invalid type: null, expected f64)"},
   };
   for (const auto& c : cases) {
     const auto answer = run(c.command, Json::parse(c.args));
@@ -178,7 +203,8 @@ TEST_F(Commands, ReviewsRecordedAreQueuedRememberedAndListedAsMissed) {
   ASSERT_TRUE(queue) << queue.error();
   ASSERT_EQ((*queue)["sentences"].size(), 1u);
   EXPECT_EQ((*queue)["sentences"][0]["ko"], "둘");
-  EXPECT_EQ((*queue)["endOfToday"], end_of_local_day_ms(now));
+  // The learner's day, which starts at 04:00 unless the settings say otherwise.
+  EXPECT_EQ((*queue)["endOfToday"], learner_day_of(now, 4).end_ms);
   EXPECT_EQ((*queue)["nextDue"], now + 3 * day);
 
   const auto memory = run("get_sentence_memory", Json{{"unit", "Unit01"}});
@@ -227,7 +253,25 @@ TEST_F(Commands, MalformedReviewArgumentsAreRejectedWithTheDecodingText) {
     EXPECT_FALSE(answer);
     return answer ? std::string() : answer.error();
   };
-  const std::string prefix = "invalid args `run` for command `record_reviews`: ";
+  // The Korean sentence comes first, the decoder's technical detail after it.
+  const auto rejection = [](std::string_view problem) {
+    const std::pair<std::string_view, std::string> korean[] = {
+        {"invalid type", "값의 종류가 맞지 않습니다"},
+        {"invalid value", "값이 허용 범위를 벗어났습니다"},
+        {"unknown variant", "학습 종류는 unit, review, drill 중 하나여야 합니다"},
+        {"missing field `", ""}};
+    std::string sentence;
+    for (const auto& [start, words] : korean) {
+      if (!problem.starts_with(start)) continue;
+      sentence = words;
+      if (words.empty()) {
+        const auto name = problem.substr(start.size(), problem.size() - start.size() - 1);
+        sentence = "`" + std::string(name) + "` 항목이 없습니다";
+      }
+    }
+    return "record_reviews 명령의 `run` 인수가 올바르지 않습니다: " + sentence +
+           " (invalid args `run` for command `record_reviews`: " + std::string(problem) + ")";
+  };
   for (const auto& c : cases) {
     Json attempt = testing::attempt_json("Unit01", 1, "하나", "One.", 5);
     if (std::string_view(c.value) == "null") {
@@ -235,11 +279,14 @@ TEST_F(Commands, MalformedReviewArgumentsAreRejectedWithTheDecodingText) {
     } else {
       attempt[c.member] = Json::parse(c.value);
     }
-    EXPECT_EQ(reject(Json{{"run", testing::run_json(Json::array({attempt}))}}), prefix + c.problem)
+    EXPECT_EQ(reject(Json{{"run", testing::run_json(Json::array({attempt}))}}),
+              rejection(c.problem))
         << c.member << " " << c.value;
   }
+  EXPECT_EQ(reject(Json(nullptr)),
+            "record_reviews 명령에 필요한 `run` 인수가 없습니다 (command record_reviews missing "
+            "required key run)");
   const std::pair<const char*, const char*> runs[] = {
-      {"null", "command record_reviews missing required key run"},
       {R"({"run": []})", "invalid type: sequence, expected struct ReviewRun"},
       {R"({"run": {"attempts": []}})", "missing field `kind`"},
       {R"({"run": {"kind": "exam", "attempts": []}})",
@@ -249,14 +296,13 @@ TEST_F(Commands, MalformedReviewArgumentsAreRejectedWithTheDecodingText) {
        "invalid type: integer `1`, expected struct ReviewAttempt"},
   };
   for (const auto& [args, problem] : runs) {
-    EXPECT_EQ(reject(Json::parse(args)), prefix + problem) << args;
+    EXPECT_EQ(reject(Json::parse(args)), rejection(problem)) << args;
   }
   for (const char* args : {"{}", R"({"unit": 1})"}) {
     const auto answer = run("get_sentence_memory", Json::parse(args));
     ASSERT_FALSE(answer);
-    EXPECT_TRUE(
-        answer.error().starts_with("invalid args `unit` for command `get_sentence_memory`: "))
-        << answer.error();
+    EXPECT_TRUE(answer.error().starts_with("get_sentence_memory 명령")) << answer.error();
+    EXPECT_TRUE(answer.error().ends_with(")")) << answer.error();
   }
   EXPECT_FALSE(folder_.exists("data"));
 }

@@ -213,7 +213,7 @@ TEST(HistoryStore, ResetBacksUpAndEmptiesTheReviewLogToo) {
       ASSERT_TRUE(rows.step());
       EXPECT_EQ(rows.integer(0), 1);
       EXPECT_EQ(rows.text(1), "하나");
-      EXPECT_EQ(testing::parsed(missed_sentences_text(folder.root())), Json::array());
+      EXPECT_EQ(testing::parsed(missed_sentences_text(folder.root(), 0)), Json::array());
       EXPECT_EQ(testing::parsed(sentence_memory_text(folder.root(), "Unit01")), Json::array());
     }
   }

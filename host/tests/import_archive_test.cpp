@@ -425,7 +425,9 @@ TEST_F(ImportFailureTest, HugeEntryOutsideTheRecognisedFoldersIsNeverRead) {
   EXPECT_EQ(summary->skipped, 1u);
 }
 
-TEST_F(ImportFailureTest, DamagedEntryKeepsEarlierMediaAndLeavesContentFilesAlone) {
+// All or nothing: the recording read before the damaged entry is staged, never put in place, and
+// no temporary file stays behind (the snapshot would show it).
+TEST_F(ImportFailureTest, DamagedEntryLeavesEveryFileAsItWas) {
   const auto before = snapshot(folder.root());
   const struct {
     ZipEntry bad;
@@ -456,16 +458,13 @@ TEST_F(ImportFailureTest, DamagedEntryKeepsEarlierMediaAndLeavesContentFilesAlon
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message_start);
-    fs::remove(folder.audio_path("Unit01_1.mp3"));
     const auto message = fails_with(archive({{.name = "data/toc.json", .data = kToc},
                                              {.name = "mp3/Unit01_1.mp3", .data = "first"},
                                              c.bad,
                                              {.name = "mp3/Unit01_3.mp3", .data = "third"}}));
     EXPECT_TRUE(message.starts_with(c.message_start)) << message;
     EXPECT_EQ(events, (Events{{0, 4}, {1, 4}, {2, 4}}));
-    auto expected = before;
-    expected["mp3/Unit01_1.mp3"] = "first";
-    EXPECT_EQ(snapshot(folder.root()), expected);
+    EXPECT_EQ(snapshot(folder.root()), before);
   }
 }
 
@@ -488,7 +487,9 @@ class FileSizeLimit {
   void (*old_handler_)(int);
 };
 
-TEST_F(ImportFailureTest, WriteFailuresNameTheFileAndKeepTheOrderOfWrites) {
+// Whichever write fails, the first or the last, the message names its file and the folder is as
+// it was before the import: staged files are put in place only when every one was written.
+TEST_F(ImportFailureTest, WriteFailuresNameTheFileAndChangeNothing) {
   // A title long enough that the merged toc.json is longer than the merged units.json.
   std::string title;
   for (int i = 0; i < 40; ++i) title += "인사";
@@ -500,31 +501,28 @@ TEST_F(ImportFailureTest, WriteFailuresNameTheFileAndKeepTheOrderOfWrites) {
   const auto before = snapshot(folder.root());
   const auto data_path = [&](const char* name) { return folder.data_file(name).string(); };
 
-  // A folder where the recording should go: its rename fails, the picture before it is in.
+  // A folder where the recording should go: found before anything is renamed.
   fs::create_directories(folder.audio_path("Unit01_1.mp3") / "inside");
   EXPECT_TRUE(fails_with(zip).starts_with("Unit01_1.mp3 저장 실패: "));
-  EXPECT_EQ(snapshot(folder.root()).at("images/Unit01.png"), "png");
   fs::remove_all(folder.audio_path("Unit01_1.mp3"));
+  EXPECT_EQ(snapshot(folder.root()), before);
 
   const auto merged_units = to_json_text(Json::parse(kUnits));
   {
     const FileSizeLimit limit(merged_units.size() - 1);
     EXPECT_TRUE(fails_with(zip).starts_with(data_path("units.json") + " 저장 실패: "));
   }
-  EXPECT_EQ(read_file(folder.audio_path("Unit01_1.mp3")), "mp3");
-  EXPECT_EQ(read_file(folder.data_file("units.json")), before.at("data/units.json"));
-
+  EXPECT_EQ(snapshot(folder.root()), before);
   {
     // Only the last write, the longer toc.json, fails.
     const FileSizeLimit limit(merged_units.size());
     EXPECT_TRUE(fails_with(zip).starts_with(data_path("toc.json") + " 저장 실패: "));
   }
+  EXPECT_EQ(snapshot(folder.root()), before);
+
+  ASSERT_TRUE(run(zip));
   EXPECT_EQ(content("units.json"), Json::parse(kUnits));
-  EXPECT_EQ(read_file(folder.data_file("toc.json")), before.at("data/toc.json"));
-  EXPECT_EQ(read_file(folder.data_file("status.json")), before.at("data/status.json"));
-  for (const auto& [name, bytes] : snapshot(folder.root())) {
-    EXPECT_FALSE(name.ends_with(".tmp")) << name;
-  }
+  EXPECT_EQ(read_file(folder.audio_path("Unit01_1.mp3")), "mp3");
 }
 
 }  // namespace

@@ -10,6 +10,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DataFolder;
 
+// The merge staged and committed on its own, as the import does with its other files.
+std::expected<MergeCounts, std::string> merge_and_commit(const fs::path& file,
+                                                         const Json& imported) {
+  StagedFiles staged;
+  auto counts = stage_content_merge(file, imported, staged);
+  if (!counts) return counts;
+  if (auto committed = staged.commit(); !committed)
+    return std::unexpected(committed.error().reason);
+  return counts;
+}
+
 TEST(ContentEqual, FollowsTheFileTextNotJsonEquality) {
   const struct {
     const char* a;
@@ -60,7 +71,7 @@ TEST(MergeContentFile, RepeatedUnitInTheArchiveIsComparedWithWhatTheFirstLeft) {
     DataFolder folder;
     folder.toc(c.folder);
 
-    const auto counts = merge_content_file(folder.data_file("toc.json"), Json::parse(c.imported));
+    const auto counts = merge_and_commit(folder.data_file("toc.json"), Json::parse(c.imported));
 
     ASSERT_TRUE(counts) << counts.error();
     EXPECT_EQ(counts->added, c.added);
@@ -73,8 +84,8 @@ TEST(MergeContentFile, RewritesInTheHostStyleEvenWhenNothingChanged) {
   DataFolder folder;
   folder.units("\xEF\xBB\xBF{\"Unit01\":[{\"가\":\"A.\"}]}");
 
-  const auto counts = merge_content_file(folder.data_file("units.json"),
-                                         Json::parse(R"({"Unit01": [{"가": "A."}]})"));
+  const auto counts = merge_and_commit(folder.data_file("units.json"),
+                                       Json::parse(R"({"Unit01": [{"가": "A."}]})"));
 
   ASSERT_TRUE(counts) << counts.error();
   EXPECT_EQ(counts->added + counts->updated, 0u);
@@ -86,7 +97,7 @@ TEST(MergeContentFile, FileThatCannotEvenBeReadStopsTheMergeUntouched) {
   DataFolder folder;
   fs::create_directories(folder.data_file("toc.json"));
 
-  const auto counts = merge_content_file(folder.data_file("toc.json"), Json::parse("{}"));
+  const auto counts = merge_and_commit(folder.data_file("toc.json"), Json::parse("{}"));
 
   ASSERT_FALSE(counts);
   EXPECT_EQ(
@@ -102,7 +113,7 @@ TEST(MergeContentFile, InvalidUtf8FileIsSetAsideByteForByte) {
   folder.toc(latin1);
 
   const auto counts =
-      merge_content_file(folder.data_file("toc.json"), Json::parse(R"({"Unit02": {}})"));
+      merge_and_commit(folder.data_file("toc.json"), Json::parse(R"({"Unit02": {}})"));
 
   ASSERT_TRUE(counts) << counts.error();
   EXPECT_EQ(counts->added, 1u);

@@ -16,6 +16,8 @@ using testing::parsed;
 
 constexpr std::int64_t kEndOfDay = 1'797'500'000'000;
 constexpr std::int64_t kHour = 3'600'000;
+constexpr std::int64_t kDay = 24 * kHour;
+constexpr LearnerDay kToday{kEndOfDay - kDay + 1, kEndOfDay};
 
 ReviewRun run_of(const Json& attempts, const std::string& kind = "unit") {
   auto run = decode_run_arg(Json{{"run", testing::run_json(attempts, kind)}}, "record_reviews");
@@ -54,7 +56,7 @@ TEST(ReviewLog, QueueHoldsWhatIsDueByTheEndOfTheDayEarliestFirst) {
                               attempt_json("Unit03", 4, "넷", "Four.", kEndOfDay),
                               attempt_json("Unit03", 5, "다섯", "Five.", kEndOfDay + kHour)}));
 
-  const auto queue = parsed(review_queue_text(folder.root(), kEndOfDay));
+  const auto queue = parsed(review_queue_text(folder.root(), kToday));
   EXPECT_EQ(keys(queue["sentences"]),
             (std::vector<std::string>{"Unit01/2/셋", "Unit02/1/둘", "Unit03/4/넷"}));
   EXPECT_EQ(queue["endOfToday"], kEndOfDay);
@@ -73,9 +75,31 @@ TEST(ReviewLog, QueueHoldsWhatIsDueByTheEndOfTheDayEarliestFirst) {
   EXPECT_EQ(first["lastAt"], sent["answeredAt"]);
 
   // Nothing later than the end of the day: no next due time.
-  const auto late = parsed(review_queue_text(folder.root(), kEndOfDay + 3 * kHour));
+  EXPECT_EQ(queue["upcoming"],
+            Json::parse(R"([{"unit": "Unit03", "ko": "다섯", "en": "Five.", "due": 1797503600000},
+                            {"unit": "Unit01", "ko": "하나", "en": "One.", "due": 1797507200000}])"));
+
+  // Nothing later than the end of the day: no next due time.
+  const auto late =
+      parsed(review_queue_text(folder.root(), {kToday.start_ms, kEndOfDay + 3 * kHour}));
   EXPECT_EQ(late["sentences"].size(), 5u);
   EXPECT_TRUE(late["nextDue"].is_null());
+  EXPECT_EQ(late["upcoming"], Json::array());
+}
+
+// The daily limit counts the sentences of today's reviews: one sentence answered twice counts
+// once, and neither yesterday's reviews nor today's unit runs count.
+TEST(ReviewLog, ReviewedTodayCountsTheSentencesOfTodaysReviews) {
+  DataFolder folder;
+  const auto at = [](const char* ko, std::int64_t answered) {
+    return attempt_json("Unit01", 1, ko, "S.", kEndOfDay + kDay, 3, answered);
+  };
+  record(folder,
+         Json::array({at("어제", kToday.start_ms - 1), at("오늘", kToday.start_ms),
+                      at("오늘", kToday.start_ms + kHour), at("둘", kEndOfDay)}),
+         "review");
+  record(folder, Json::array({at("유닛", kToday.start_ms + kHour)}), "unit");
+  EXPECT_EQ(parsed(review_queue_text(folder.root(), kToday))["reviewedToday"], 2);
 }
 
 TEST(ReviewLog, SentenceKeepsItsRowByUnitKoreanAndEnglish) {
@@ -138,24 +162,41 @@ TEST(ReviewLog, MissedListsTheTwentyMissedMostThenTheMostRecent) {
   }
   record(folder, attempts, "drill");
 
-  const auto missed = parsed(missed_sentences_text(folder.root()));
+  const auto missed = parsed(missed_sentences_text(folder.root(), 100));
   std::vector<int> numbers;
   for (const auto& s : missed) numbers.push_back(s["no"]);
-  // 3 misses: 27, 23, ... 3; then 2 misses: 30, 26, ...; never a sentence without one.
-  EXPECT_EQ(numbers, (std::vector<int>{27, 23, 19, 15, 11, 7,  3,  30, 26, 22,
-                                       18, 14, 10, 6,  2,  29, 25, 21, 17, 13}));
+  // Misses of one age: 3 misses: 27, 23, ... 3; then 2 misses: 30, 26, ...; then 1; never a
+  // sentence without one. Candidates beyond the twenty shown come too, for the page to filter.
+  EXPECT_EQ(numbers, (std::vector<int>{27, 23, 19, 15, 11, 7,  3,  30, 26, 22, 18, 14,
+                                       10, 6,  2,  29, 25, 21, 17, 13, 9,  5,  1}));
   EXPECT_EQ(missed[0]["misses"], 3);
   EXPECT_EQ(missed[0]["attempts"], 4);
   EXPECT_EQ(missed[0]["lastRating"], 3);
 }
 
+// Misses fade with age: three misses two months ago weigh less than two from last week, and a
+// sentence answered cleanly since keeps its misses but not its place.
+TEST(ReviewLog, MissedWeighsRecentMissesAboveOldOnes) {
+  DataFolder folder;
+  const std::int64_t now = kEndOfDay;
+  const auto miss = [](const char* ko, std::int64_t at) {
+    return attempt_json("Unit01", 1, ko, "S.", 0, 1, at);
+  };
+  record(folder, Json::array({miss("오래전", now - 60 * kDay), miss("오래전", now - 60 * kDay),
+                              miss("오래전", now - 60 * kDay), miss("지난주", now - 7 * kDay),
+                              miss("지난주", now - 7 * kDay), miss("어제", now - kDay)}));
+  std::vector<std::string> order;
+  for (const auto& s : parsed(missed_sentences_text(folder.root(), now))) order.push_back(s["ko"]);
+  EXPECT_EQ(order, (std::vector<std::string>{"지난주", "오래전", "어제"}));
+}
+
 TEST(ReviewLog, MissingLogReadsEmptyAndIsNotCreated) {
   DataFolder folder;
-  const auto queue = parsed(review_queue_text(folder.root(), kEndOfDay));
+  const auto queue = parsed(review_queue_text(folder.root(), kToday));
   EXPECT_EQ(queue, Json::parse(R"({"sentences": [], "endOfToday": 1797500000000,
-                                    "nextDue": null})"));
+                                    "nextDue": null, "reviewedToday": 0, "upcoming": []})"));
   EXPECT_EQ(parsed(sentence_memory_text(folder.root(), "Unit01")), Json::array());
-  EXPECT_EQ(parsed(missed_sentences_text(folder.root())), Json::array());
+  EXPECT_EQ(parsed(missed_sentences_text(folder.root(), kEndOfDay)), Json::array());
   EXPECT_EQ(record_reviews(folder.root(), ReviewRun{"unit", {}}), 0u);
   EXPECT_FALSE(fs::exists(folder.root() / "data"));
 }
@@ -163,7 +204,7 @@ TEST(ReviewLog, MissingLogReadsEmptyAndIsNotCreated) {
 TEST(ReviewLog, EmptyFileBecomesTheCurrentLayout) {
   DataFolder folder;
   folder.file("data/reviews.sqlite3", "");
-  EXPECT_EQ(parsed(missed_sentences_text(folder.root())), Json::array());
+  EXPECT_EQ(parsed(missed_sentences_text(folder.root(), kEndOfDay)), Json::array());
   record(folder, Json::array({attempt_json("Unit01", 1, "하나", "One.", 5)}));
   Database db(review_log_path(folder.root()), SQLITE_OPEN_READONLY);
   Statement version(db, "PRAGMA user_version");
@@ -172,6 +213,24 @@ TEST(ReviewLog, EmptyFileBecomesTheCurrentLayout) {
   Statement mode(db, "PRAGMA journal_mode");
   mode.step();
   EXPECT_EQ(mode.text(0), "wal");
+  // The additions leave the version alone, so older copies still open the log.
+  Statement added(db,
+                  "SELECT count(*) FROM sqlite_master WHERE name IN ('fitted_parameters', "
+                  "'attempts_by_time', 'attempts_missed')");
+  added.step();
+  EXPECT_EQ(added.integer(0), 3);
+}
+
+// The program keeps its connection open; a log removed behind its back is made anew, not
+// written through a connection to a file nobody can see any more.
+TEST(ReviewLog, ALogRemovedWhileOpenIsMadeAnew) {
+  DataFolder folder;
+  record(folder, Json::array({attempt_json("Unit01", 1, "하나", "One.", 5)}));
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    fs::remove(folder.root() / "data" / (std::string("reviews.sqlite3") + suffix));
+  }
+  record(folder, Json::array({attempt_json("Unit01", 2, "둘", "Two.", 5)}));
+  EXPECT_EQ(count_rows(folder, "attempts"), 1);
 }
 
 // A newer program's log, or a file that is no log at all, is refused in Korean and left as it is.
@@ -196,7 +255,7 @@ TEST(ReviewLog, LogItCannotUseIsRefusedAndLeftUntouched) {
         folder->root(), run_of(Json::array({attempt_json("Unit01", 1, "하나", "One.", 5)})));
     ASSERT_FALSE(recorded);
     EXPECT_EQ(recorded.error().substr(0, message.size()), message);
-    const auto queue = review_queue_text(folder->root(), kEndOfDay);
+    const auto queue = review_queue_text(folder->root(), kToday);
     ASSERT_FALSE(queue);
     EXPECT_EQ(queue.error().substr(0, message.size()), message);
     EXPECT_EQ(folder->read("data/reviews.sqlite3"), before);

@@ -82,6 +82,12 @@ export function pickZip() {
   return post(shell, { op: "pickZip" });
 }
 
+// Asks where an export goes through the native save dialog; null when cancelled.
+export function chooseExportZip(name) {
+  if (!isHosted) return notHosted();
+  return post(shell, { op: "chooseExportZip", name });
+}
+
 export async function showWindow() {
   if (!isHosted) return;
   await post(shell, { op: "showWindow" });

@@ -6,6 +6,7 @@
 import { invoke, listen, pickZip } from "./api.js";
 import { state, on, reloadLibrary } from "./state.js";
 import { $, esc, toast } from "./ui.js";
+import { initUnitEditor, renderUnitEditor } from "./unit-editor.js";
 
 const VIEW = "data";
 
@@ -127,7 +128,8 @@ export function render(focusId) {
       <h2>데이터 관리</h2>
       <p>학습 데이터(목차·문장·이미지·음성)를 확인하고 추가합니다.</p>
     </header>
-    ${currentCard()}${addCard()}${infoCard()}`;
+    ${currentCard()}${addCard()}<div id="unit-editor"></div>${infoCard()}`;
+  renderUnitEditor();
   // A redraw during an import (say, on returning to this page) picks up
   // where the bar was rather than starting again from zero.
   if (view.busy) {
@@ -213,4 +215,5 @@ export function initData() {
   });
   listen("import-progress", onProgress);
   $("#view-data").addEventListener("click", onClick);
+  initUnitEditor();
 }

@@ -1,5 +1,5 @@
-// The arithmetic of the study screens: grading, hints, unit keys and the
-// reading of study records. Pure functions only, so they run the same in
+// The arithmetic of the study screens: the grading form of a text, hints,
+// unit keys and the reading of study records. Pure functions only, so they run the same in
 // the page and under Node's test runner.
 
 // White space as the grading and record formats define it. Spelled out
@@ -34,60 +34,11 @@ export function normalize(value) {
   );
 }
 
-// Contractions grade the same as their spelled-out words. A word folds to
-// a list of grading words, each a list of alternatives where a contraction
-// is ambiguous ('s is "is" or "has", 'd "would" or "had"). 's expands only
-// after these words: on a noun or a name it is a possessive.
-const S_HOSTS = new Set(['he', 'she', 'it', 'that', 'there', 'here', 'what', 'who', 'where', 'how', 'when', 'why']);
-const NOT_STEMS = { ca: 'can', wo: 'will', sha: 'shall' };
-const SUFFIXES = [
-  ["'m", ['am']],
-  ["'re", ['are']],
-  ["'ve", ['have']],
-  ["'ll", ['will']],
-  ["'d", ['would', 'had']],
-];
+// The words of a text as written: its runs without white space.
+export const shownWords = (value) => toText(value).split(WS_RUN).filter((shown) => shown !== '');
 
-function expandWord(word) {
-  if (word === 'cannot') return [['can'], ['not']];
-  if (word === "let's") return [['let'], ['us']];
-  if (word.length > 3 && word.endsWith("n't")) {
-    const stem = word.slice(0, -3);
-    return [[NOT_STEMS[stem] ?? stem], ['not']];
-  }
-  if (word.endsWith("'s") && S_HOSTS.has(word.slice(0, -2))) return [[word.slice(0, -2)], ['is', 'has']];
-  for (const [suffix, spelled] of SUFFIXES) {
-    if (word.length > suffix.length && word.endsWith(suffix)) return [[word.slice(0, -suffix.length)], spelled];
-  }
-  return [[word]];
-}
-
-// The words of a text as shown (split at white space), each with the
-// grading words it folds to; punctuation alone folds to none.
-export function answerPieces(value) {
-  return toText(value)
-    .split(WS_RUN)
-    .filter((shown) => shown !== '')
-    .map((shown) => {
-      const folded = normalize(shown);
-      return { shown, words: folded === '' ? [] : folded.split(' ').flatMap(expandWord) };
-    });
-}
-
-export const gradingWords = (value) => answerPieces(value).flatMap((piece) => piece.words);
-
-export const sameWord = (a, b) => a.some((alternative) => b.includes(alternative));
-
-const sameWords = (a, b) => a.length === b.length && a.every((word, i) => sameWord(word, b[i]));
-
-// The model sentence and any accepted answers, as one list.
-export const rightAnswers = (answer, accepted) => [answer, ...(Array.isArray(accepted) ? accepted : [])];
-
-// An answer that grades to nothing (only punctuation, say) is never right.
-export function isCorrect(input, answer, accepted = []) {
-  const typed = gradingWords(input);
-  return typed.length > 0 && rightAnswers(answer, accepted).some((right) => sameWords(typed, gradingWords(right)));
-}
+// Grading lives in grading/; the study screens' callers find it here too.
+export { isCorrect } from './grading/grade-answer.js';
 
 // Keeps the first ASCII letter of every word and blanks the later ones, so
 // the hint has the answer's length, case and punctuation.

@@ -11,7 +11,14 @@ import { initStats } from "./stats.js";
 import { initReviews } from "./reviews.js";
 import { initTodayReview } from "./today-review.js";
 import { initMissedSentences } from "./missed-sentences.js";
+import { initLearnerAnswersView } from "./learner-answers-view.js";
+import { reloadLearnerAnswers } from "./learner-answers.js";
 import { initData, describeImport } from "./data.js";
+import { loadReviewSettings } from "./review-settings.js";
+import { fitWhenDue } from "./memory-model.js";
+import { initSettingsPanel } from "./settings-panel.js";
+import { initMemoryStats } from "./memory-stats.js";
+import { loadLexicon } from "./grading/lexicon.js";
 
 const LOADING = "불러오는 중…";
 
@@ -59,6 +66,15 @@ function showInstallProgress({ done, total }) {
   setSplash(`학습 데이터 준비 중… ${percent}%`);
 }
 
+// Without them the study still works; only the learner's own answers are not graded right.
+async function loadLearnerAnswers() {
+  try {
+    await reloadLearnerAnswers();
+  } catch (err) {
+    toast(`내가 정답으로 인정한 답을 불러오지 못했습니다: ${err?.message ?? err}`, "bad");
+  }
+}
+
 async function loadData() {
   state.info = await invoke("app_info");
   $("#app-version").textContent = state.info.version;
@@ -72,7 +88,12 @@ async function loadData() {
   }
   setSplash(LOADING);
 
-  await Promise.all([reloadLibrary(), reloadHistory()]);
+  // The settings come first: the day's start and the scheduler depend on them.
+  await loadReviewSettings().catch((err) =>
+    toast(`복습 설정을 불러오지 못해 기본값으로 복습합니다: ${err?.message ?? err}`, "bad"),
+  );
+  await Promise.all([reloadLibrary(), reloadHistory(), loadLearnerAnswers()]);
+  fitWhenDue();
   if (installed) {
     toast(`기본 학습 데이터를 설치했습니다. (${describeImport(installed)})`, "ok");
   }
@@ -85,6 +106,9 @@ export async function boot() {
   initReviews();
   initTodayReview();
   initMissedSentences();
+  initLearnerAnswersView();
+  initSettingsPanel();
+  initMemoryStats();
   initData();
   wireNavigation();
   installGuards();
@@ -101,6 +125,8 @@ export async function boot() {
   $("#splash").classList.add("done");
   if (state.library.units.length === 0) showView("data");
   else $("#unit-list").focus();
+  // The grading's word lists are read once the first view is up.
+  loadLexicon().catch((err) => console.error(err));
 }
 
 boot();

@@ -4,7 +4,7 @@
 
 import { $, esc, toast } from './ui.js';
 import { state, on } from './state.js';
-import { missedSentences } from './reviews.js';
+import { MISSED_SHOWN, missedSentences } from './reviews.js';
 import { startDrill } from './study.js';
 
 const VIEW = 'stats';
@@ -47,7 +47,7 @@ async function render() {
 
 const sectionHtml = (body) => `
   <section class="card hard-card" aria-labelledby="hard-title">
-    <h3 id="hard-title">${TITLE} <span>· 많이 틀린 순서로 최대 20문장</span></h3>
+    <h3 id="hard-title">${TITLE} <span>· 최근에 많이 틀린 순서로 최대 ${MISSED_SHOWN}문장</span></h3>
     ${body}
   </section>`;
 

@@ -1,24 +1,47 @@
 // The page's side of spaced repetition: how an answered sentence is rated,
-// its next review worked out by FSRS (ts-fsrs with its published defaults),
-// the card in the form the host stores, how well a sentence is known, and
-// the host's review entries matched against the library as it is now.
-// Pure functions only, so they run the same in the page and under Node.
+// its next review worked out by FSRS (ts-fsrs, with the learner's desired
+// retention and, once fitted, the learner's own parameters), the card in the
+// form the host stores, how well a sentence is known, and the host's review
+// entries matched against the library as it is now. Pure functions apart
+// from the scheduler's configuration, so they run the same under Node.
 
-import { createEmptyCard, fsrs, State } from './vendor/ts-fsrs.js';
+import { createEmptyCard, fsrs, generatorParameters, State } from './vendor/ts-fsrs.js';
+import { fromLearnerClock, learnerDaysBetween, toLearnerClock } from './learner-day.js';
 
-// Easy is never given: a typed sentence that came out right the first time
-// says "remembered", not "too easy to ever ask again".
-export const RATING = Object.freeze({ again: 1, hard: 2, good: 3 });
+export const RATING = Object.freeze({ again: 1, hard: 2, good: 3, easy: 4 });
 
-// The defaults: fuzz off, so the same answers always give the same day, and
-// learning steps of 1 and 10 minutes, so a missed sentence returns the same day.
-const scheduler = fsrs();
+// Fuzz stays off, so the same answers always give the same day, and the
+// learning steps are 1 and 10 minutes, so a missed sentence returns the same day.
+let scheduler = fsrs();
 
-// Right at the first try without a hint is Good; a second try or the hint
-// makes it Hard; a sentence whose answer had to be shown is Again.
-export function ratingOf({ tries, hint, revealed }) {
-  if (revealed) return RATING.again;
-  if (tries > 1 || hint) return RATING.hard;
+// `weights` are the learner's fitted parameters, or null for the published defaults.
+export function configureScheduler({ retention, weights }) {
+  scheduler = fsrs(generatorParameters({ request_retention: retention, ...(weights ? { w: weights } : {}) }));
+}
+
+// Easy means "recalled at once": the first try came out right, with no typo,
+// on a sentence already in review (a sentence still in its learning steps
+// never skips them), typed without a long pause: within a moment to read the
+// prompt plus a steady typing pace per character of the answer. Speed is the
+// one honest signal a typed answer gives beyond right or wrong; without Easy
+// a sentence's difficulty could only ever rise.
+export const FLUENT_ANSWER = Object.freeze({ readingMs: 2500, perCharMs: 300 });
+
+function answeredFluently({ answerMs, typed }) {
+  const answer = typed?.at(-1) ?? '';
+  if (!Number.isFinite(answerMs) || !answer.trim()) return false;
+  return answerMs <= FLUENT_ANSWER.readingMs + FLUENT_ANSWER.perCharMs * answer.trim().length;
+}
+
+// Honest ratings: a sentence produced only after the hint, or shown, was not
+// remembered (Again); a second try without the hint, or a first try with only
+// a typo, was remembered with effort (Hard); a clean first try is Good, and a
+// fluent one on a review card Easy. `card` is the card before the answer.
+export function ratingOf(outcome, card = null) {
+  const { tries, hint, revealed, typo } = outcome;
+  if (revealed || hint) return RATING.again;
+  if (tries > 1 || typo) return RATING.hard;
+  if (card?.state === State.Review && answeredFluently(outcome)) return RATING.easy;
   return RATING.good;
 }
 
@@ -39,17 +62,30 @@ export function fromBridgeCard(card) {
   return restored;
 }
 
+// A card's times moved onto the learner clock (see learner-day.js) and back.
+function mapCardTimes(card, move) {
+  const moved = { ...card, due: new Date(move(toMs(card.due))) };
+  if (card.last_review !== undefined && card.last_review !== null) {
+    moved.last_review = new Date(move(toMs(card.last_review)));
+  }
+  return moved;
+}
+
 // The card after one answer at `now` (ms); a sentence without a card yet
-// starts from an empty one.
+// starts from an empty one. The scheduler sees learner days, not UTC ones.
 export function nextCard(card, rating, now) {
-  const at = new Date(now);
-  const current = card ? fromBridgeCard(card) : createEmptyCard(at);
-  return toBridgeCard(scheduler.next(current, at, rating).card);
+  const at = new Date(toLearnerClock(now));
+  const current = card ? mapCardTimes(fromBridgeCard(card), toLearnerClock) : createEmptyCard(at);
+  return toBridgeCard(mapCardTimes(scheduler.next(current, at, rating).card, fromLearnerClock));
 }
 
 // One finished sentence as the host's log takes it, and the card it leaves.
-export function attemptOf(item, { tries, hint, revealed, typed }, card, now) {
-  const rating = ratingOf({ tries, hint, revealed });
+// `outcome` is { tries, hint, revealed, typed, typo, answerMs }: typo marks a
+// right answer with only a typo, answerMs the time from the prompt to the
+// right answer (both optional).
+export function attemptOf(item, outcome, card, now) {
+  const { tries, hint, revealed, typed } = outcome;
+  const rating = ratingOf(outcome, card);
   const next = nextCard(card, rating, now);
   const attempt = {
     unit: item.unit,
@@ -71,14 +107,6 @@ export function attemptOf(item, { tries, hint, revealed, typed }, card, now) {
 // A sentence is known by its unit and its exact Korean and English, so an
 // edited sentence starts afresh and a reordered one keeps its memory.
 export const sentenceKey = (unit, ko, en) => JSON.stringify([unit, ko, en]);
-
-// The last millisecond of the local day of `now`: "due today" means due
-// before the learner's midnight, not UTC's.
-export function endOfDay(now) {
-  const day = new Date(now);
-  day.setHours(23, 59, 59, 999);
-  return day.getTime();
-}
 
 // A review card whose interval has reached three weeks counts as known
 // (the line flashcard programs draw between young and mature cards); until
@@ -144,11 +172,6 @@ export function upcomingDue(items, nextDue) {
 
 const MINUTE_MS = 60 * 1000;
 const pad = (n) => String(n).padStart(2, '0');
-const dayStart = (ms) => new Date(ms).setHours(0, 0, 0, 0);
-
-// Whole local calendar days from `now` to `due`. Rounding absorbs the hour
-// a daylight-saving change adds or takes away.
-const daysBetween = (now, due) => Math.round((dayStart(due) - dayStart(now)) / (24 * 60 * MINUTE_MS));
 
 // "When are the next ones due", in words a learner reads at a glance.
 export function nextDueText(due, now) {
@@ -156,7 +179,7 @@ export function nextDueText(due, now) {
   if (due <= now) return '지금';
   if (due - now < 60 * MINUTE_MS) return `${Math.ceil((due - now) / MINUTE_MS)}분 후`;
   const at = new Date(due);
-  const days = daysBetween(now, due);
+  const days = learnerDaysBetween(now, due);
   if (days === 0) return `오늘 ${pad(at.getHours())}:${pad(at.getMinutes())}`;
   if (days === 1) return '내일';
   return `${days}일 후 (${at.getMonth() + 1}월 ${at.getDate()}일)`;

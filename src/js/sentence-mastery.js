@@ -4,7 +4,8 @@
 
 import { $, $$ } from './ui.js';
 import { sentenceMemory } from './reviews.js';
-import { endOfDay, masteryOf, sentenceKey } from './review-schedule.js';
+import { masteryOf, sentenceKey } from './review-schedule.js';
+import { endOfLearnerDay } from './learner-day.js';
 
 // The last answer read, kept until the review log changes, so that
 // switching tabs or coming back from a study draws at once.
@@ -19,7 +20,7 @@ function fill(pane, unit, rows) {
   // The pane may show another unit by the time an answer arrives.
   const list = $('.sentences', pane);
   if (!list || list.dataset.unit !== unit.id) return;
-  const endOfToday = endOfDay(Date.now());
+  const endOfToday = endOfLearnerDay(Date.now());
   for (const row of $$('.sentence', list)) {
     const sentence = unit.sentences[Number(row.dataset.index)];
     const slot = $('.mastery', row);

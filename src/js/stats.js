@@ -209,7 +209,7 @@ function render() {
 async function resetHistory(button) {
   const confirmed = await confirmDialog(
     "학습 기록을 초기화할까요?",
-    "모든 학습 기록과 복습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.",
+    "모든 학습 기록과 복습 기록이 지워집니다. 내가 정답으로 인정한 답은 남습니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.",
     "초기화",
     true,
   );

@@ -70,16 +70,32 @@ function comparedHtml(pieces, missing) {
 // itself stays the hint as given.
 const hintHtml = (text) => esc(text).replace(/_/g, '<span class="slot">_</span>');
 
+// After a miss the learner may count the last answer as right; the shortcut
+// works from the answer field too.
+const ACCEPT_MINE = `
+  <div class="fb-accept">
+    <button type="button" class="btn sm" data-act="accept-mine" aria-keyshortcuts="Control+Enter">내 답도 맞아요</button>
+    <span class="fb-accept-key" aria-hidden="true"><kbd>Ctrl</kbd>+<kbd>Enter</kbd></span>
+  </div>`;
+
 // kind is "ok", "bad" or "reveal"; the listen button comes with the model
-// sentence and is disabled when the item has no recording.
-export function feedbackHtml(kind, title, { answer, hintText, canListen, compared } = {}) {
+// sentence and is disabled when the item has no recording; `canAccept` adds
+// the "내 답도 맞아요" button.
+// The slips a right answer was forgiven, as "오타: recieve → receive".
+const typosHtml = (typos) =>
+  typos?.length
+    ? `<div class="fb-typo">오타: <span class="en">${typos.map(({ typed, right }) => `${esc(typed)} → ${esc(right)}`).join(', ')}</span></div>`
+    : '';
+
+export function feedbackHtml(kind, title, { answer, hintText, canListen, compared, typos, canAccept } = {}) {
   const model = answer === undefined ? '' : `<div class="fb-answer en">${esc(answer)}</div>`;
   const mine = compared === undefined ? '' : comparedHtml(compared.pieces, compared.missing);
   const clue = hintText === undefined ? '' : `<div class="fb-hint en" title="첫 글자 힌트">${hintHtml(hintText)}</div>`;
   const listen = answer === undefined ? '' : listenButton('listen', '다시 듣기', canListen);
+  const accept = canAccept ? ACCEPT_MINE : '';
   return `
     <div class="fb ${kind}">
-      <div class="fb-body"><div class="fb-title">${esc(title)}</div>${model}${mine}${clue}</div>
+      <div class="fb-body"><div class="fb-title">${esc(title)}</div>${typosHtml(typos)}${model}${mine}${clue}${accept}</div>
       ${listen}
     </div>`;
 }

@@ -10,11 +10,17 @@
 import { state, showView, reloadHistory } from './state.js';
 import { invoke, fileSrc } from './api.js';
 import { $, $$, toast, confirmDialog } from './ui.js';
-import { isCorrect, hint } from './logic.js';
+import { hint } from './logic.js';
+import { gradeAnswer } from './grading/grade-answer.js';
+import { compileAhead } from './grading/answer-graph.js';
+import { loadLexicon } from './grading/lexicon.js';
 import { compareAnswer, markTyped } from './answer-diff.js';
 import { play, stop } from './audio.js';
 import { attemptOf, nextDueText, sentenceKey, upcomingDue } from './review-schedule.js';
-import { recordAttempt, recordsSettled, reloadReviews, sentenceMemory, todayReview } from './reviews.js';
+import { recordAttempt, recordsSettled, reloadReviews, sentenceMemory, todayReview, todaysReviewItems } from './reviews.js';
+import { acceptAnswer, attachLearnerAnswers } from './learner-answers.js';
+import { interleave } from './review-order.js';
+import { learnerDay } from './learner-day.js';
 import {
   MAX_ATTEMPTS,
   frameHtml,
@@ -65,11 +71,20 @@ const itemCards = (items) => new Map(items.filter((item) => item.card).map((item
 
 // run: kind ("unit", "review" or "drill", as the log names them), heading
 // (id and title), items, cards (a promise of the map above), saves (a full
-// unit run, kept in the study history) and tag (marks a replay).
+// unit run, kept in the study history) and tag (marks a replay). A run
+// waits for the grading's word lists, loaded since start-up.
 function begin(run) {
+  loadLexicon().then(
+    () => beginLoaded(run),
+    (err) => toast(`채점에 쓰는 단어 목록을 불러오지 못했습니다: ${err?.message ?? err}`, 'bad'),
+  );
+}
+
+function beginLoaded(run) {
   stop();
   session = {
     ...run,
+    items: run.items.map(attachLearnerAnswers),
     index: 0,
     attempts: 0,
     typed: [],
@@ -78,10 +93,14 @@ function begin(run) {
     started: performance.now(),
     wrongItems: [],
     recordFailed: false,
+    // A revealed sentence waiting to be recorded (see recordRevealed).
+    revealed: null,
+    accepting: false,
   };
   showView('study');
   view.innerHTML = frameHtml(run.heading, run.tag);
   showQuestion();
+  compileAhead(run.items);
 }
 
 export function startUnitStudy(unit) {
@@ -90,10 +109,11 @@ export function startUnitStudy(unit) {
 }
 
 // Today's review is read again first, so that it holds every sentence
-// answered until now with the card it was left with.
+// answered until now with the card it was left with; the day's share of it
+// is then mixed across units, the same way all day.
 export async function startTodayReview() {
   await reloadReviews();
-  const items = todayReview.items;
+  const items = interleave(todaysReviewItems(), learnerDay(Date.now()));
   if (!items.length) return false;
   const heading = { id: REVIEW_HEADING, title: `${items.length}문장` };
   begin({ kind: 'review', heading, items, cards: Promise.resolve(itemCards(items)), saves: false, tag: '' });
@@ -128,7 +148,11 @@ function recordFailed(current, err) {
 function recordFinished(current, item, outcome) {
   const now = Date.now();
   current.cards = current.cards.then((cards) => {
-    if (!cards) return cards;
+    // The log could not be read at the start (already told): nothing is kept.
+    if (!cards) {
+      current.recordFailed = true;
+      return cards;
+    }
     try {
       const { attempt, card } = attemptOf(item, outcome, cards.get(keyOf(item)) ?? null, now);
       cards.set(keyOf(item), card);
@@ -141,6 +165,14 @@ function recordFinished(current, item, outcome) {
   });
 }
 
+// A revealed sentence is recorded only when the learner leaves it: "내 답도
+// 맞아요" on the reveal then replaces its result instead of adding a second.
+function recordRevealed(current) {
+  if (!current.revealed) return;
+  recordFinished(current, current.revealed.item, current.revealed.outcome);
+  current.revealed = null;
+}
+
 function updateProgress() {
   const total = session.items.length;
   $('.study-count', view).innerHTML = session.phase === 'done' ? '' : counterHtml(session.index, total);
@@ -150,6 +182,7 @@ function updateProgress() {
 
 function showQuestion() {
   composing = false;
+  session.shownAt = performance.now();
   updateProgress();
   $('.study-stage', view).innerHTML = questionHtml(currentItem());
   field().focus();
@@ -178,27 +211,32 @@ function submit() {
     nextQuestion();
     return;
   }
-  if (session.phase !== 'ask') return;
+  if (session.phase !== 'ask' || session.accepting) return;
   const input = field();
   if (input.value.trim() === '') {
     shake(input);
     return;
   }
   session.typed.push(input.value);
-  const item = currentItem();
-  if (isCorrect(input.value, item.en, item.accepted)) answeredRight(input);
+  const graded = gradeAnswer(currentItem(), input.value);
+  if (graded.correct) answeredRight(input, { typos: graded.typos });
   else answeredWrong(input);
 }
 
-function answeredRight(input) {
+// `tries` is the try whose answer was right; the learner may count an
+// earlier one as right after the miss (see acceptMine). A right answer
+// with forgiven typos is recorded as such (`typo`), and the feedback
+// names each slip.
+function answeredRight(input, { tries = session.attempts + 1, typos = [], title = '정답입니다!' } = {}) {
   const item = currentItem();
-  const tries = session.attempts + 1;
-  recordFinished(session, item, { tries, hint: tries > 2, revealed: false, typed: session.typed });
+  const typo = typos.length > 0;
+  const answerMs = performance.now() - session.shownAt;
+  recordFinished(session, item, { tries, hint: tries > 2, revealed: false, typed: session.typed, typo, answerMs });
   session.phase = 'correct';
   lockAnswer(input);
   input.classList.remove('wrong');
   input.classList.add('correct');
-  showFeedback('ok', '정답입니다!', { answer: item.en, canListen: Boolean(item.audio) });
+  showFeedback('ok', title, { answer: item.en, canListen: Boolean(item.audio), typos });
   const current = session;
   const index = session.index;
   play(SOUND_PASS, recordingOf(item)).then((finished) => {
@@ -219,13 +257,14 @@ function answeredWrong(input) {
   $$('.attempts .dot', view).forEach((dot, i) => dot.classList.toggle('used', i < session.attempts));
   input.classList.add('wrong');
   if (session.attempts >= MAX_ATTEMPTS) {
-    recordFinished(session, item, { tries: MAX_ATTEMPTS, hint: true, revealed: true, typed: session.typed });
+    session.revealed = { item, outcome: { tries: MAX_ATTEMPTS, hint: true, revealed: true, typed: session.typed } };
     session.phase = 'reveal';
     lockAnswer(input);
     showFeedback('reveal', '정답을 확인하고 따라 읽어 보세요', {
       answer: item.en,
       canListen: Boolean(item.audio),
       compared: { pieces: compareAnswer(input.value, item.en), missing: false },
+      canAccept: true,
     });
     play(SOUND_WRONG, recordingOf(item));
     return;
@@ -235,13 +274,55 @@ function answeredWrong(input) {
   const hintText = session.attempts === 2 ? hint(item.en) : undefined;
   showFeedback('bad', `틀렸어요. 다시 입력해 보세요 (${session.attempts}/${MAX_ATTEMPTS})`, {
     hintText,
-    compared: markTyped(input.value, item.en, item.accepted),
+    compared: markTyped(input.value, item),
+    canAccept: true,
   });
   play(SOUND_WRONG);
 }
 
+// After a miss, or on the reveal, the learner's last answer can be counted as
+// right ("내 답도 맞아요"): kept for the sentence from now on, and this try
+// graded as if it had been right. The learner stays where they are when the
+// host cannot keep it.
+const canAcceptMine = (s) => !s.accepting && s.attempts > 0 && (s.phase === 'ask' || s.phase === 'reveal');
+
+async function acceptMine() {
+  if (!session || !canAcceptMine(session)) return;
+  const current = session;
+  const item = currentItem();
+  const answer = current.typed.at(-1);
+  const tries = current.attempts;
+  current.accepting = true;
+  const button = $('[data-act="accept-mine"]', view);
+  if (button) button.disabled = true;
+  try {
+    await acceptAnswer(item, answer);
+  } catch (err) {
+    if (button) button.disabled = false;
+    toast(`내 답을 정답으로 남기지 못했습니다: ${err?.message ?? err}`, 'bad');
+    return;
+  } finally {
+    current.accepting = false;
+  }
+  for (const each of current.items) Object.assign(each, attachLearnerAnswers(each));
+  // The learner may have moved on or left while the host answered.
+  if (session !== current || currentItem() !== item) return;
+  countAsRight(answer, tries);
+}
+
+function countAsRight(answer, tries) {
+  session.revealed = null;
+  // A sentence right at the first try is no miss of the run.
+  if (tries === 1) session.wrong.delete(session.index);
+  const input = field();
+  input.value = answer;
+  answeredRight(input, { tries, title: '내 답을 정답으로 인정했어요' });
+  input.focus();
+}
+
 function nextQuestion() {
   stop();
+  recordRevealed(session);
   session.index += 1;
   session.attempts = 0;
   session.typed = [];
@@ -317,10 +398,23 @@ function showSummary(figures) {
 
 const inProgress = (s) => s.phase !== 'done' && (s.index > 0 || s.attempts > 0);
 
+// What leaving keeps and what it does not, as it is: every finished sentence
+// is already in the review log (unless storing it failed), the sentence on
+// show is not, and an unfinished unit run leaves no study record.
+function quitText(current) {
+  const finished = current.index + (current.phase === 'ask' ? 0 : 1);
+  const kept = current.recordFailed
+    ? '복습 기록을 저장하지 못해 이번에 푼 문장은 남지 않습니다.'
+    : `지금까지 끝낸 ${finished}문장은 복습 기록에 저장되어 다음 복습 일정에 반영됩니다.`;
+  const unfinished = current.phase === 'ask' ? ' 지금 풀던 문장은 저장되지 않습니다.' : '';
+  const record = current.saves ? ' 유닛을 끝까지 마치지 않았으므로 학습 기록(정답률·학습 시간)에는 남지 않습니다.' : '';
+  return finished > 0 || current.recordFailed ? kept + unfinished + record : `아직 끝낸 문장이 없어 저장되는 것이 없습니다.${record}`;
+}
+
 async function quit() {
   if (session && inProgress(session)) {
     askingToQuit = true;
-    const leave = await confirmDialog('학습을 그만둘까요?', '지금까지 푼 내용은 학습 기록에 저장되지 않습니다.', '그만하기');
+    const leave = await confirmDialog('학습을 그만둘까요?', quitText(session), '그만하기');
     askingToQuit = false;
     if (!leave) {
       field()?.focus();
@@ -328,6 +422,7 @@ async function quit() {
     }
   }
   stop();
+  if (session) recordRevealed(session);
   session = null;
   showView('library');
 }
@@ -343,6 +438,7 @@ const ACTIONS = {
   submit,
   listen,
   'play-wrong': listen,
+  'accept-mine': acceptMine,
   again: () => restart(session),
   review: () => replayMissed(session),
 };
@@ -357,7 +453,7 @@ function onClick(e) {
 // also submit. WebKit reports such a key as keyCode 229, sometimes after
 // compositionend, so all three signs are checked.
 function onFieldKey(e) {
-  if (e.key !== 'Enter' || !e.target.classList.contains('answer')) return;
+  if (e.key !== 'Enter' || e.ctrlKey || !e.target.classList.contains('answer')) return;
   if (composing || e.isComposing || e.keyCode === 229) return;
   e.preventDefault();
   submit();
@@ -372,6 +468,10 @@ function onDocumentKey(e) {
   if (e.key === 'Escape') {
     e.preventDefault();
     quit();
+  } else if (e.key === 'Enter' && e.ctrlKey) {
+    if (composing || e.isComposing || e.keyCode === 229) return;
+    e.preventDefault();
+    acceptMine();
   } else if (e.key === 'Enter' && !e.target.classList?.contains('answer')) {
     if (session.phase !== 'correct' && session.phase !== 'reveal') return;
     e.preventDefault();

@@ -157,12 +157,22 @@ describe('axe-core finds nothing in any view', () => {
     await app.screenshot('a11y-study-reveal');
     await assertAccessible(driver, 'study reveal');
 
+    // The second answer doubles the first letter of its longest word: a
+    // forgiven typo, named in the feedback.
+    const withSlip = (sentence) => {
+      const longest = sentence.split(' ').reduce((a, b) => (b.length > a.length ? b : a));
+      return sentence.replace(longest, `${longest[0]}${longest}`);
+    };
     await driver.actions().sendKeys(Key.ENTER).perform();
     for (const [i, sentence] of english.entries()) {
       if (i === 0) continue;
       await waitFor(async () => (await counter()) === `${i + 1} / ${english.length}`, `question ${i + 1}`);
-      await answer(sentence);
+      await answer(i === 1 ? withSlip(sentence) : sentence);
       await waitFor(async () => (await title()) === '정답입니다!', `answer ${i + 1} accepted`);
+      if (i === 1) {
+        await waitFor(() => shown('.fb-typo'), 'the typo named');
+        await assertAccessible(driver, 'study right with a typo');
+      }
       await driver.actions().sendKeys(Key.ENTER).perform();
     }
     await waitFor(() => shown('.summary [data-act="review"]'), 'the summary');

@@ -1,5 +1,6 @@
 // Grading and feedback through the real program: a spelled-out contraction
-// and an accepted answer from the table of contents count as right; a miss
+// and an accepted answer from the table of contents count as right, a typo
+// is forgiven and named; a miss
 // marks the wrong typed words without giving the missing ones away; the
 // reveal compares the last answer with the model; the keyboard flow stays.
 import { test, before, after } from 'node:test';
@@ -83,8 +84,12 @@ test('fair answers count and misses show what differs', { timeout: 120000 }, asy
   assert.equal(await text('.fb-missing'), '빠진 단어가 있어요');
   assert.equal(await driver().executeScript("return document.activeElement.classList.contains('answer')"), true);
 
-  // The accepted answer itself is right.
-  await answer('my little sister walks to school!');
+  // The accepted answer itself is right, and a slip in a long word is
+  // forgiven and named in the spoken feedback.
+  await answer('my little sister walks to shcool!');
+  await waitFor(async () => (await feedbackTitle()) === '정답입니다!', 'right with a typo');
+  assert.equal(await text('.feedback .fb-typo'), '오타: shcool → school');
+  await app.screenshot('feedback-typo');
   await nextAfterCorrect('3 / 3');
 
   // Two misses: the hint comes with the marks; then the reveal compares

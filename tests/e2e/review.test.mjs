@@ -101,7 +101,7 @@ const memoryOf = async (unit) => {
   return Object.fromEntries(answered.value.map((row) => [row.en, row]));
 };
 
-test('a unit run is logged per sentence, counted at once, and today\'s review runs what is due', { timeout: 180000 }, async () => {
+test('a unit run is logged per sentence, counted when the library shows, and today\'s review runs what is due', { timeout: 180000 }, async () => {
   assert.deepEqual(await texts('#today-review'), ['오늘 복습할 문장이 없습니다']);
 
   await js("document.querySelector('#unit-list').focus()");
@@ -110,9 +110,10 @@ test('a unit run is logged per sentence, counted at once, and today\'s review ru
   await answerRight('I go home');
   await next('2 / 3');
   await miss(3);
-  // The revealed sentence is due within minutes, so the button counts it at once.
-  await waitFor(async () => (await reviewCount()) === 2, 'the count after the reveal');
+  // A revealed sentence is logged once the learner moves on (until then "내 답도 맞아요" may
+  // still count the answer as right); it is due within minutes, so the button counts it at once.
   await next('3 / 3');
+  await waitFor(async () => (await reviewCount()) === 2, 'the count after the reveal');
   await miss(1);
   await answerRight('thank you');
   await next();
@@ -139,21 +140,26 @@ test('a unit run is logged per sentence, counted at once, and today\'s review ru
   assert.deepEqual(await texts('.sentence .mastery'), ['복습할 때', '복습할 때 · 틀림 1회', '복습할 때 · 틀림 1회']);
   await app.screenshot('review-library');
 
-  // Today's review: earliest due first (Again, Hard, Good), graded like a unit run.
+  // Today's review, graded like a unit run. Its order is mixed (the same all day), so each
+  // prompt is answered by what it asks; three neighbouring sentences of one unit cannot all be
+  // kept apart, and all three still come.
   await (await $('#btn-today-review')).click();
   await waitFor(async () => (await counter()) === '1 / 3', 'the review run');
   assert.equal(await (await $('.study-title')).getText(), '오늘의 복습 · 3문장');
-  assert.equal(await (await $('.q-ko')).getText(), '비가 온다.');
-  await miss(2);
-  assert.equal(await (await $('.fb-hint')).getText(), 'I_ i_ r______.');
-  await answerRight("it's raining");
-  await next('2 / 3');
-  assert.equal(await (await $('.q-ko')).getText(), '고마워요.');
-  await answerRight('Thank you!');
-  await next('3 / 3');
-  assert.equal(await (await $('.q-ko')).getText(), '나는 집에 간다.');
-  await answerRight('i go home.');
-  await next();
+  const asked = [];
+  for (const position of ['2 / 3', '3 / 3', undefined]) {
+    const prompt = await (await $('.q-ko')).getText();
+    asked.push(prompt);
+    if (prompt === '비가 온다.') {
+      await miss(2);
+      assert.equal(await (await $('.fb-hint')).getText(), 'I_ i_ r______.');
+      await answerRight("it's raining");
+    } else {
+      await answerRight(prompt === '고마워요.' ? 'Thank you!' : 'i go home.');
+    }
+    await next(position);
+  }
+  assert.deepEqual([...asked].sort(), ['고마워요.', '나는 집에 간다.', '비가 온다.']);
   await waitFor(() => $('.summary-next'), 'the review summary');
   assert.match(await (await $('.summary-next')).getText(), /^3문장을 복습했습니다 · 다음 복습: .+$/);
   await app.screenshot('review-summary');
@@ -163,7 +169,8 @@ test('a unit run is logged per sentence, counted at once, and today\'s review ru
   const reviewed = await memoryOf('Unit01');
   assert.deepEqual(
     UNITS[0].sentences.map(({ en }) => [reviewed[en].lastRating, reviewed[en].attempts, reviewed[en].misses]),
-    [[3, 2, 0], [2, 2, 2], [3, 2, 1]],
+    // Right only after the hint is Again: remembered it was not.
+    [[3, 2, 0], [1, 2, 2], [3, 2, 1]],
   );
   // The review went on from each sentence's stored card, not from a fresh one.
   assert.deepEqual(UNITS[0].sentences.map(({ en }) => reviewed[en].card.reps), [2, 2, 2]);
@@ -214,10 +221,16 @@ test('the history reset clears the review log and every view of it', { timeout: 
   await pressKey(Key.ENTER);
   await waitFor(async () => (await counter()) === '1 / 3', 'a unit run');
   await answerRight('I go home.');
-  await waitFor(async () => (await reviewCount()) === 1, 'the answer is logged');
+  await waitFor(async () => Object.keys(await memoryOf('Unit01')).length === 1, 'the answer is logged');
   await next('2 / 3');
   await pressKey(Key.ESCAPE);
   await waitFor(() => js("return document.querySelector('#confirm').open"), 'asked to quit');
+  // The question tells the truth: the finished sentence is kept, the run's record is not.
+  assert.equal(
+    await (await $('#confirm-body')).getText(),
+    '지금까지 끝낸 1문장은 복습 기록에 저장되어 다음 복습 일정에 반영됩니다. 지금 풀던 문장은 저장되지 않습니다. ' +
+      '유닛을 끝까지 마치지 않았으므로 학습 기록(정답률·학습 시간)에는 남지 않습니다.',
+  );
   await (await $('#confirm-ok')).click();
   await (await $('.nav-item[data-view="stats"]')).click();
   await waitFor(() => $('#view-stats.active #btn-reset-history'), 'the statistics again');

@@ -102,13 +102,18 @@ describe('studies, the unit map and the reset', () => {
     ]);
     assert.deepEqual(await texts('.legend > span'), ['90% 이상', '70~89%', '70% 미만', '미학습']);
     assert.equal(await $('#view-stats .empty').getText(), '유닛을 선택해 학습을 시작해 보세요.');
-    // The most missed sentences come from the review log, read after the view is shown.
+    // The most missed sentences and the memory model come from the review log, read after the
+    // view is shown.
     await h.waitFor(() => $('#missed-sentences .card'), 'the most missed sentences');
+    await h.waitFor(() => $('#memory-stats .card'), 'the memory model');
     assert.deepEqual(await texts('#view-stats .card h3'), [
       '학습 달력 · 최근 26주, 하루에 푼 문장 수',
       '유닛별 학습 지도 · 최고 정답률 기준, 누르면 해당 유닛으로 이동',
       '학습 기록 · 0건',
-      '자주 틀리는 문장 · 많이 틀린 순서로 최대 20문장',
+      '자주 틀리는 문장 · 최근에 많이 틀린 순서로 최대 20문장',
+      '내가 정답으로 인정한 답 · 이 컴퓨터에서 정답으로 채점합니다',
+      '기억 모델',
+      '복습 설정',
     ]);
     assert.match(await $('#missed-sentences .note').getText(), /^아직 틀린 문장이 없습니다/);
   });
@@ -191,7 +196,7 @@ describe('studies, the unit map and the reset', () => {
     assert.deepEqual(
       await driver.executeScript(`const body = document.querySelector('#confirm-body');
         return [body.textContent, getComputedStyle(body).whiteSpace];`),
-      ['모든 학습 기록과 복습 기록이 지워집니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.', 'pre-line'],
+      ['모든 학습 기록과 복습 기록이 지워집니다. 내가 정답으로 인정한 답은 남습니다.\n지우기 전의 기록은 데이터 폴더에 백업 파일로 남겨 둡니다.', 'pre-line'],
     );
     await app.screenshot('stats-reset-confirm');
     assert.equal(await $('#confirm-ok').getText(), '초기화');

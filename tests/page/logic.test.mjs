@@ -43,7 +43,7 @@ table('normalize ignores case, punctuation, quote shapes and spacing', normalize
 table('isCorrect compares grading forms and refuses empty answers', isCorrect, [
   [['hello world', 'Hello, world!'], true],
   [['It\u2019s fine', "It's fine."], true],
-  [['well known', 'well-known'], false],
+  [['well known', 'well-known'], true],
   [['dont', "don't"], false],
   [['...', '...'], false],
   [['   ', ''], false],
@@ -78,7 +78,7 @@ table('contractions grade the same as their spelled-out forms, both ways', isCor
   [["I'm not", 'I am not'], true],
   [['It is Tom is book.', "It's Tom's book."], false],
   [["It's Tom book.", "It's Tom's book."], false],
-  [['Tom is here.', "Tom's here."], false],
+  [['Tom is here.', "Tom's here."], true],
   [['Its cold.', "It's cold."], false],
   [['I do eat breakfast.', "I don't eat breakfast."], false],
   [['I will swim.', "I won't swim."], false],

@@ -1,9 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  FLUENT_ANSWER,
   RATING,
   attemptOf,
-  endOfDay,
+  configureScheduler,
   fromBridgeCard,
   masteryOf,
   nextCard,
@@ -13,22 +14,120 @@ import {
   toBridgeCard,
   upcomingDue,
 } from '../../src/js/review-schedule.js';
+import { endOfLearnerDay, learnerDay, setDayStartHour } from '../../src/js/learner-day.js';
 
 const MINUTE = 60 * 1000;
 const DAY = 24 * 60 * MINUTE;
 // Local times, so that the cases hold in every time zone the tests run in.
 const at = (day, hours, minutes = 0) => new Date(2026, 11, day, hours, minutes).getTime();
 
-test('an answer is rated by tries, hint and reveal', () => {
+test('an answer is rated honestly: a hint or a reveal is Again, effort is Hard', () => {
+  const review = { state: 2 };
+  const learning = { state: 1 };
+  const fast = FLUENT_ANSWER.readingMs + FLUENT_ANSWER.perCharMs * 'Hello.'.length;
+  const right = { tries: 1, hint: false, revealed: false, typed: ['Hello.'] };
   const cases = [
-    [{ tries: 1, hint: false, revealed: false }, RATING.good],
-    [{ tries: 2, hint: false, revealed: false }, RATING.hard],
-    [{ tries: 3, hint: true, revealed: false }, RATING.hard],
-    [{ tries: 1, hint: true, revealed: false }, RATING.hard],
-    [{ tries: 3, hint: true, revealed: true }, RATING.again],
+    ['first try', right, null, RATING.good],
+    ['second try without the hint', { ...right, tries: 2 }, review, RATING.hard],
+    ['first try with only a typo', { ...right, typo: true, answerMs: 1000 }, review, RATING.hard],
+    ['third try, after the hint', { ...right, tries: 3, hint: true }, review, RATING.again],
+    ['revealed', { ...right, tries: 3, hint: true, revealed: true }, review, RATING.again],
+    ['fluent first try on a review card', { ...right, answerMs: fast }, review, RATING.easy],
+    ['a moment too slow', { ...right, answerMs: fast + 1 }, review, RATING.good],
+    ['fluent, but still in its learning steps', { ...right, answerMs: 500 }, learning, RATING.good],
+    ['fluent, but a new sentence', { ...right, answerMs: 500 }, null, RATING.good],
+    ['fluent at the second try', { ...right, tries: 2, answerMs: 500 }, review, RATING.hard],
+    ['no time measured', right, review, RATING.good],
   ];
-  for (const [outcome, rating] of cases) assert.equal(ratingOf(outcome), rating, JSON.stringify(outcome));
-  assert.deepEqual([RATING.again, RATING.hard, RATING.good], [1, 2, 3]);
+  for (const [name, outcome, card, rating] of cases) assert.equal(ratingOf(outcome, card), rating, name);
+  assert.deepEqual([RATING.again, RATING.hard, RATING.good, RATING.easy], [1, 2, 3, 4]);
+});
+
+// Runs `body` with the process in time zone `zone` (Node reads TZ afresh when it is set).
+function inZone(zone, body) {
+  const saved = process.env.TZ;
+  process.env.TZ = zone;
+  try {
+    body();
+  } finally {
+    if (saved === undefined) delete process.env.TZ;
+    else process.env.TZ = saved;
+  }
+}
+
+// A unit studied and reviewed fifteen minutes later gets the same first
+// interval whether or not UTC's midnight fell in between: 09:00 in Seoul,
+// 19:00 or 20:00 in New York, across the spring change of the clocks.
+test('intervals count the learner\'s days, not UTC\'s, in Seoul and across summer time', () => {
+  const firstInterval = (study, review) => {
+    const learned = nextCard(nextCard(null, RATING.good, study), RATING.good, study + 10 * MINUTE);
+    const reviewed = nextCard(learned, RATING.good, review);
+    return { days: reviewed.scheduled_days, due: new Date(reviewed.due) };
+  };
+  const cases = [
+    ['Asia/Seoul', [2026, 11, 16, 8, 50], [2026, 11, 16, 9, 10]],
+    ['America/New_York', [2026, 2, 7, 18, 50], [2026, 2, 7, 19, 10]],
+    ['America/New_York', [2026, 9, 31, 19, 50], [2026, 9, 31, 20, 10]],
+  ];
+  for (const [zone, before, after] of cases) {
+    inZone(zone, () => {
+      const early = new Date(...before).getTime();
+      const late = new Date(...after).getTime();
+      const crossing = firstInterval(early, early + 15 * MINUTE);
+      const within = firstInterval(late, late + 15 * MINUTE);
+      assert.equal(crossing.days, within.days, zone);
+      // The review falls that many days on, at the same wall-clock time, whatever the clocks did.
+      for (const [{ due, days }, start] of [[crossing, early], [within, late]]) {
+        const expected = new Date(start + 15 * MINUTE);
+        expected.setDate(expected.getDate() + days);
+        assert.equal(due.getTime(), expected.getTime(), `${zone} ${new Date(start)}`);
+      }
+    });
+  }
+});
+
+test('the learner\'s day starts at the day-start hour, and elapsed days follow it', () => {
+  inZone('America/New_York', () => {
+    // Summer time begins at 02:00 on 8 March 2026: the learner day before it has 23 hours.
+    const cases = [
+      [[2026, 2, 8, 3, 30], [2026, 2, 8, 4]],
+      [[2026, 2, 8, 4, 0], [2026, 2, 9, 4]],
+      [[2026, 2, 7, 23, 59], [2026, 2, 8, 4]],
+      [[2026, 10, 1, 3, 30], [2026, 10, 1, 4]],
+    ];
+    for (const [moment, nextStart] of cases) {
+      assert.equal(endOfLearnerDay(new Date(...moment).getTime()) + 1, new Date(...nextStart).getTime(), String(moment));
+    }
+    // A sentence answered at 23:00 and again at 03:00 was answered twice in one learner day:
+    // the second answer is a same-day step, not a day later.
+    const evening = new Date(2026, 5, 10, 23).getTime();
+    const night = new Date(2026, 5, 11, 3).getTime();
+    assert.equal(learnerDay(night) - learnerDay(evening), 0);
+    const card = nextCard(nextCard(null, RATING.good, evening), RATING.good, evening + 10 * MINUTE);
+    assert.equal(nextCard(card, RATING.good, night).elapsed_days, 0);
+  });
+  setDayStartHour(0);
+  try {
+    assert.equal(endOfLearnerDay(at(16, 9)), new Date(2026, 11, 16, 23, 59, 59, 999).getTime());
+  } finally {
+    setDayStartHour(4);
+  }
+});
+
+test('desired retention and fitted weights change the intervals', () => {
+  const now = at(16, 9);
+  const learned = nextCard(nextCard(null, RATING.good, now), RATING.good, now + 10 * MINUTE);
+  const interval = (settings) => {
+    configureScheduler(settings);
+    try {
+      return nextCard(learned, RATING.good, learned.due).scheduled_days;
+    } finally {
+      configureScheduler({ retention: 0.9, weights: null });
+    }
+  };
+  const base = interval({ retention: 0.9, weights: null });
+  assert.ok(interval({ retention: 0.8, weights: null }) > base);
+  assert.ok(interval({ retention: 0.95, weights: null }) < base);
 });
 
 test('a new sentence gets the learning steps of the default scheduler', () => {
@@ -71,7 +170,7 @@ test('a card goes to the host as ms integers and comes back unchanged', () => {
 test('an attempt carries what was typed, its rating and the card it leaves', () => {
   const item = { unit: 'Unit03', no: 4, ko: '안녕', en: 'Hello.', audio: '/d/u3/4.mp3', accepted: ['Hi.'] };
   const typed = ['Helo', 'Hallo', 'Hullo'];
-  const { attempt, card } = attemptOf(item, { tries: 3, hint: true, revealed: true, typed }, null, at(16, 9));
+  const { attempt, card } = attemptOf(item, { tries: 3, hint: true, revealed: true, typed, answerMs: 40000 }, null, at(16, 9));
   assert.deepEqual(attempt, {
     unit: 'Unit03',
     no: 4,
@@ -93,16 +192,9 @@ test('an attempt carries what was typed, its rating and the card it leaves', () 
   assert.equal(attemptOf({ ...item, audio: undefined }, { tries: 1, hint: false, revealed: false, typed: [] }, null, 0).attempt.audio, '');
 });
 
-test('the end of today is the last millisecond of the local day', () => {
-  for (const moment of [at(16, 0, 0), at(16, 9, 30), new Date(2026, 11, 16, 23, 59, 59, 999).getTime()]) {
-    assert.equal(endOfDay(moment), new Date(2026, 11, 16, 23, 59, 59, 999).getTime());
-  }
-  assert.equal(endOfDay(new Date(2026, 11, 31, 23, 0).getTime()) + 1, new Date(2027, 0, 1).getTime());
-});
-
 test('mastery: new, learning, due and known, with the misses', () => {
   const now = at(16, 9);
-  const today = endOfDay(now);
+  const today = endOfLearnerDay(now);
   const row = (due, state, lastReview, misses = 0) => ({ due, state, misses, card: { due, state, last_review: lastReview } });
   const cases = [
     ['never answered', undefined, 'new', '새 문장'],
@@ -175,12 +267,15 @@ test('when the next review falls, in words', () => {
     [now + 59 * MINUTE, '59분 후'],
     [at(16, 15, 5), '오늘 15:05'],
     [new Date(2026, 11, 16, 23, 59, 59, 999).getTime(), '오늘 23:59'],
-    [at(17, 0, 0), '내일'],
+    // The learner's day runs until 04:00.
+    [at(17, 0, 0), '오늘 00:00'],
+    [at(17, 3, 59), '오늘 03:59'],
+    [at(17, 4, 0), '내일'],
     [at(17, 23, 0), '내일'],
     [at(18, 8, 0), '2일 후 (12월 18일)'],
     [new Date(2027, 0, 2, 9).getTime(), '17일 후 (1월 2일)'],
   ];
   for (const [due, text] of cases) assert.equal(nextDueText(due, now), text, String(due));
-  // Just before midnight, a sentence due in ten minutes is tomorrow's, but in minutes.
-  assert.equal(nextDueText(at(17, 0, 5), at(16, 23, 55)), '10분 후');
+  // Just before the day turns, a sentence due in ten minutes is tomorrow's, but in minutes.
+  assert.equal(nextDueText(at(17, 4, 5), at(17, 3, 55)), '10분 후');
 });

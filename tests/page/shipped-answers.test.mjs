@@ -48,7 +48,7 @@ test('every answer pattern of the shipped sentences parses and stands for some s
 
 // Slips that nesting is meant to prevent, checked on every sentence the
 // patterns stand for: "please" twice, a word said twice in a row, and an
-// article that does not fit the next word.
+// article that does not fit the next word or follows "any".
 test('no sentence the shipped patterns stand for has a mechanical slip', () => {
   const slips = [];
   for (const [unit, table] of Object.entries(EXPANDED)) {
@@ -58,7 +58,7 @@ test('no sentence the shipped patterns stand for has a mechanical slip', () => {
         const slipped =
           words.filter((word) => word === 'please').length > 1 ||
           words.some((word, i) => word === words[i + 1]) ||
-          /\ba [aeio]|\ban [^aeiou]/i.test(text);
+          /\ba [aeio]|\ban [^aeiou]|\bany an?\b/i.test(text);
         if (slipped) slips.push(`${unit} #${number}: ${text}`);
       }
     }
@@ -169,6 +169,8 @@ const PATTERN_TABLE = [
     ['Can you turn off the air conditioner?', 'Can you turn on the air conditioner on?']],
   ['10', 8, ['Pleased to meet you.', "It's a pleasure to meet you."],
     ['Nice to meeting you.', 'Nice to met you.']],
+  ['11', 7, ["I didn't finish my homework yet.", "I still haven't done all of my homework."],
+    ["I didn't finish my homework.", "I haven't finish my homework yet."]],
   ['11', 2, ['Have you ever been overseas?', 'Have you visited another country?'],
     ['Have you ever go abroad?', 'Did you go abroad yesterday?', 'Have you gone abroad?']],
   ['11', 13, ['Have you ever flown on an airplane?', 'Have you ever traveled by air?'],
@@ -177,6 +179,42 @@ const PATTERN_TABLE = [
     ['Turn left at the second traffic light.', 'Turn right at second traffic light.']],
   ['12', 12, ["We're lost.", "I've lost my way."],
     ['I lost.', "I'm losing."]],
+  // Polite wrappers, intensifiers with feelings, natural progressive and
+  // perfect forms, other constructions for the same meaning, and "we" for a team.
+  ['01', 12, ["I'm working from home.", 'I work remotely.'],
+    ['I worked from home.', 'I am work from home.']],
+  ['02', 4, ["I'm studying at the library.", 'I study in the library.'],
+    ['I studied at the library.', "I'm study at the library."]],
+  ['03', 15, ['What time do you close?', 'What time does this shop shut?'],
+    ['What time does this store open?', 'What time do this store close?']],
+  ['04', 7, ['Excuse me, could you tell me how to get to the train station?', 'Which way is the train station?'],
+    ['Could you tell me how to got to the train station?', 'How do I get to the bus station?']],
+  ['05', 9, ['We won the game.', 'Our team won the match.'],
+    ['We win the game.', 'Our team lost the game.']],
+  ['05', 12, ['He never called me.', "He didn't give me a call."],
+    ['He never call me.', 'He called me.']],
+  ['06', 11, ["I'll give you a hand.", 'Let me help you out.'],
+    ['I helped you.', "I'll help me."]],
+  ['07', 5, ['What do you do for fun?', 'What do you like to do in your free time?'],
+    ['What did you do for fun?', 'What do you do for work?']],
+  ['07', 12, ["Who's the owner of this bag?", 'Who owns this bag?'],
+    ['Who is the owner of this car?', 'Who own this bag?']],
+  ['07', 13, ['What day is your birthday?', "When's your birthday?"],
+    ['When was your birthday?', 'What day is my birthday?']],
+  ['09', 1, ['Could you open the window for me?', 'Excuse me, would you mind opening the window?'],
+    ['Could you close the window for me?', 'Could you opened the window for me?']],
+  ['10', 1, ["I'm feeling really happy today.", "I'm super happy today."],
+    ['I was really happy yesterday.', "I'm really sad today."]],
+  ['10', 7, ['I miss you so much.', 'I really miss you.'],
+    ['I missed you.', 'I miss me.']],
+  ['11', 1, ['I visited Jeju Island once.', "I've been to Jeju before."],
+    ['I go to Jeju Island.', 'I have went to Jeju Island.']],
+  ['12', 4, ['The bank is right next to the post office.', 'The bank is next door to the post office.'],
+    ['The bank is across from the post office.', 'The bank is next the post office.']],
+  ['12', 7, ["It's within walking distance.", 'You can get there on foot.'],
+    ["You can't walk there.", 'You could walked there.']],
+  ['12', 14, ['Are there any restrooms in this building?', 'Excuse me, does this building have a bathroom?'],
+    ['Are there any restroom in this building?', 'Is there a restroom in that building?']],
 ];
 
 test('answer patterns accept the fair answers of a table and reject its wrong ones', () => {

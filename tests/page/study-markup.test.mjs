@@ -51,6 +51,16 @@ test('the feedback box carries the model sentence, hint and listen button only w
   assert.doesNotMatch(feedbackHtml('ok', '정답입니다!', { answer: 'x', canListen: true }), /disabled/);
 });
 
+test('forgiven typos are named in the feedback text, escaped', () => {
+  const typos = [
+    { typed: 'recieve', right: 'receive' },
+    { typed: '<b>', right: 'b&' },
+  ];
+  const html = feedbackHtml('ok', '정답입니다!', { answer: 'I receive it.', typos });
+  assert.match(html, /<div class="fb-typo">오타: <span class="en">recieve → receive, &lt;b&gt; → b&amp;<\/span><\/div>/);
+  assert.doesNotMatch(feedbackHtml('ok', '정답입니다!', { answer: 'x', typos: [] }), /fb-typo/);
+});
+
 test('a perfect run has no missed list and no review button', () => {
   const html = summaryHtml(figures());
   assert.match(html, /완벽해요!/);

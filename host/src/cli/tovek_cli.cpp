@@ -1,27 +1,38 @@
 // tovek-cli COMMAND [ARGS_JSON]: runs one page command against the data folder from a terminal,
 // through the same command table the window uses. Content authors and the benchmarks rely on its
-// output: the result as one JSON line on stdout (exit 0), or the message on stderr (exit 1).
+// output: the result as one JSON line on stdout (exit 0), or the message on stderr (exit 1; 2
+// with the usage for a command line it does not understand, an unknown command included).
 //
 // check_archive is the terminal's own command, not the page's: authors run it on an archive
 // before they share it, the page never needs it, and every command in the table is one more the
 // page can send. It exits 3 when the archive imports but the report holds findings.
+// export_accepted, for the same authors, writes the answers learners counted as right in the
+// table of contents' layout; the page never needs it either.
+// make_archive, likewise the terminal's own, builds a one-unit archive from a spreadsheet table.
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "authoring/make_archive.h"
+#include "common/json_read.h"
 #include "common/json_style.h"
+#include "common/path_text.h"
+#include "common/write_atomic.h"
 #include "import/archive_check.h"
 #include "import/archive_check_summary.h"
 #include "lib/command_args.h"
 #include "lib/commands.h"
 #include "lib/data_dir.h"
+#include "reviews/learner_answer_export.h"
 
 extern char** environ;
 
@@ -33,6 +44,8 @@ constexpr int kRejected = 1;
 constexpr int kUsage = 2;
 constexpr int kFindings = 3;
 constexpr std::string_view kCheckArchive = "check_archive";
+constexpr std::string_view kExportAccepted = "export_accepted";
+constexpr std::string_view kMakeArchive = "make_archive";
 
 class TerminalServices final : public tovek::HostServices {
  public:
@@ -76,22 +89,15 @@ class TerminalServices final : public tovek::HostServices {
 int usage() {
   std::cerr << "사용법: tovek-cli 명령 [인수_JSON]\n명령:";
   for (const auto& spec : tovek::command_table()) std::cerr << ' ' << spec.name;
-  std::cerr << ' ' << kCheckArchive << std::endl;
+  std::cerr << ' ' << kCheckArchive << ' ' << kExportAccepted << ' ' << kMakeArchive << std::endl;
   return kUsage;
 }
 
 std::expected<Json, std::string> parse_args(int argc, char** argv) {
   if (argc < 3) return Json::object();
-  try {
-    return Json::parse(argv[2]);
-  } catch (const Json::exception& error) {
-    // what() starts with the library's "[json.exception.parse_error.N] " tag.
-    std::string_view reason = error.what();
-    if (const size_t tag_end = reason.find("] "); tag_end != std::string_view::npos) {
-      reason.remove_prefix(tag_end + 2);
-    }
-    return std::unexpected("인수 JSON이 올바르지 않습니다: " + std::string(reason));
-  }
+  auto args = tovek::parse_json(argv[2]);
+  if (!args) return std::unexpected("인수 JSON이 올바르지 않습니다: " + args.error());
+  return args;
 }
 
 // The JSON report goes to stdout for scripts; a person at a terminal also gets it in words.
@@ -111,10 +117,73 @@ int check_archive(const tovek::HostState& state, const Json& args) {
   return (*report)["clean"].get<bool>() ? 0 : kFindings;
 }
 
+int rejected(const std::string& message) {
+  std::cerr << message << std::endl;
+  return kRejected;
+}
+
+// True when `file` would land inside the data folder, whose files only the program writes.
+bool inside_data_folder(const std::filesystem::path& file, const std::filesystem::path& data_dir) {
+  std::error_code target_error, folder_error;
+  const auto target = std::filesystem::weakly_canonical(file, target_error);
+  const auto folder = std::filesystem::weakly_canonical(data_dir, folder_error);
+  if (target_error || folder_error) return false;
+  return std::mismatch(folder.begin(), folder.end(), target.begin(), target.end()).first ==
+         folder.end();
+}
+
+// Without a path the layout itself is the one line on stdout, and the answers of sentences no
+// longer in the library follow on stderr as "not-in-library [...]". With one, the layout goes to
+// that file and stdout gets what was written.
+int export_accepted(const tovek::HostState& state, const Json& args) {
+  const auto exported = tovek::export_accepted(state.data_dir);
+  if (!exported) return rejected(exported.error());
+  if (args.is_object() && !args.contains("path")) {
+    std::cout << tovek::to_json_line(exported->units) << std::endl;
+    if (!exported->not_in_library.empty()) {
+      std::cerr << "not-in-library " << tovek::to_json_line(exported->not_in_library) << std::endl;
+    }
+    return 0;
+  }
+  const auto path = tovek::decode_path_arg(args, kExportAccepted);
+  if (!path) return rejected(path.error());
+  if (inside_data_folder(*path, state.data_dir)) {
+    return rejected("데이터 폴더 안에는 내보낼 수 없습니다: " + tovek::path_text(*path));
+  }
+  if (auto written = tovek::write_atomic(*path, tovek::to_json_text(exported->units)); !written) {
+    return rejected("내보내지 못했습니다: " + written.error());
+  }
+  std::cout << tovek::to_json_line({{"path", tovek::path_text(std::filesystem::absolute(*path))},
+                                    {"units", exported->units.size()},
+                                    {"answers", exported->answers},
+                                    {"notInLibrary", exported->not_in_library}})
+            << std::endl;
+  return 0;
+}
+
+// Progress goes to stderr as "make-progress {"done":N,"total":M}", like an import's.
+int make_archive(const tovek::HostState& state, const Json& args) {
+  const auto result =
+      tovek::make_archive(state.data_dir, args, [](std::size_t done, std::size_t total) {
+        std::cerr << "make-progress " << tovek::to_json_line(Json{{"done", done}, {"total", total}})
+                  << std::endl;
+      });
+  if (!result) {
+    std::cerr << result.error() << std::endl;
+    return kRejected;
+  }
+  std::cout << tovek::to_json_line(*result) << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) return usage();
+  if (argv[1] != kCheckArchive && tovek::find_command(argv[1]) == nullptr) {
+    std::cerr << "알 수 없는 명령입니다: " << argv[1] << '\n';
+    return usage();
+  }
   auto args = parse_args(argc, argv);
   if (!args) {
     std::cerr << args.error() << std::endl;
@@ -123,6 +192,8 @@ int main(int argc, char** argv) {
   const tovek::HostState state{tovek::absolute_data_dir(
       tovek::resolve_data_dir(std::getenv("TOVEK_DATA_DIR"), tovek::xdg_data_home()))};
   if (argv[1] == kCheckArchive) return check_archive(state, *args);
+  if (argv[1] == kExportAccepted) return export_accepted(state, *args);
+  if (argv[1] == kMakeArchive) return make_archive(state, *args);
   TerminalServices services;
   const auto result = tovek::run_command_text(state, services, argv[1], *args);
   if (!result) {

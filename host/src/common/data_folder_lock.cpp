@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/data_folder_links.h"
 #include "common/path_text.h"
 
 namespace tovek {
@@ -60,6 +61,8 @@ bool lock_file_within(int fd, Clock::time_point deadline) {
 
 std::expected<DataFolderLock, std::string> DataFolderLock::acquire(
     const std::filesystem::path& data_dir, std::chrono::milliseconds wait) {
+  // Checked on every acquisition: a link can be planted between two commands.
+  if (auto links = check_data_folder_links(data_dir); !links) return std::unexpected(links.error());
   const auto deadline = Clock::now() + wait;
   if (!process_lock().try_lock_until(deadline)) return std::unexpected(kBusy);
   if (depth > 0) {

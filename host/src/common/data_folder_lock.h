@@ -18,7 +18,8 @@ inline constexpr std::chrono::seconds kDataFolderLockWait{120};
 // Released when this object goes away.
 class DataFolderLock {
  public:
-  // Creates the data folder when missing. The error is a Korean message for the user.
+  // Creates the data folder when missing. Refuses a folder whose data/, mp3/, images/ or review
+  // log is a link out of it (see check_data_folder_links). The error is a Korean message.
   static std::expected<DataFolderLock, std::string> acquire(
       const std::filesystem::path& data_dir, std::chrono::milliseconds wait = kDataFolderLockWait);
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "common/flush.h"
@@ -40,6 +42,17 @@ void flush_folders(const FolderSet& folders) {
   for (const auto& folder : all) flush_folder(folder);
 }
 
+// A folder under a target's name is the one thing that makes a rename fail while the rest
+// succeed; found before any rename, it fails the commit with nothing changed.
+std::optional<std::filesystem::path> folder_in_the_way(
+    const std::vector<std::filesystem::path>& targets) {
+  for (const auto& target : targets) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return target;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void StagedFiles::add(TempFile file, const std::filesystem::path& target) {
@@ -49,6 +62,16 @@ void StagedFiles::add(TempFile file, const std::filesystem::path& target) {
   } else {
     files_[slot->second].file = std::move(file);
   }
+}
+
+std::expected<void, std::string> StagedFiles::add_bytes(const std::filesystem::path& target,
+                                                        std::string_view bytes) {
+  auto file = TempFile::create_beside(target);
+  if (!file) return std::unexpected(file.error());
+  if (auto written = file->write(bytes); !written) return written;
+  if (auto closed = file->close(); !closed) return closed;
+  add(std::move(*file), target);
+  return {};
 }
 
 std::optional<std::filesystem::path> StagedFiles::pending(
@@ -62,6 +85,11 @@ std::expected<void, CommitError> StagedFiles::commit() {
   if (files_.empty()) return {};
   std::vector<std::filesystem::path> targets;
   for (const auto& staged : files_) targets.push_back(staged.target);
+  if (const auto folder = folder_in_the_way(targets)) {
+    files_.clear();
+    index_.clear();
+    return std::unexpected(CommitError{*folder, std::strerror(EISDIR)});
+  }
   const auto folders = folders_of(targets);
   flush_file_systems(folders);
   std::expected<void, CommitError> outcome;

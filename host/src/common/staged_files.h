@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/temp_file.h"
@@ -28,14 +29,19 @@ class StagedFiles {
   // Takes a written and closed temporary file that is to replace `target`. Staging a target
   // again drops the earlier file for it.
   void add(TempFile file, const std::filesystem::path& target);
+  // Writes `bytes` to a temporary file staged to replace `target`; the error is the operating
+  // system's text.
+  std::expected<void, std::string> add_bytes(const std::filesystem::path& target,
+                                             std::string_view bytes);
 
   // The temporary file staged for `target`, if any: what the target will hold after commit.
   std::optional<std::filesystem::path> pending(const std::filesystem::path& target) const;
 
   std::size_t size() const { return files_.size(); }
 
-  // Makes everything staged durable under its target's name. Files renamed before a failed
-  // rename stay in place, durable; the rest are removed.
+  // Makes everything staged durable under its target's name. A folder standing at a target's
+  // name fails the commit before anything is renamed. Files renamed before a rename that still
+  // fails stay in place, durable; the rest are removed.
   std::expected<void, CommitError> commit();
 
  private:

@@ -75,8 +75,18 @@ std::expected<void, std::string> save_status(const fs::path& data_dir, const Jso
   return {};
 }
 
+// Reading takes no lock; a corrupt status.json is copied aside, which is a write, so that is done
+// under the data-folder lock, taken before the history lock as every writer takes them.
 Json get_history(const fs::path& data_dir) {
+  {
+    std::lock_guard guard(history_lock());
+    const auto path = status_path(data_dir);
+    if (!metadata_readable(path)) return Json::array();
+    if (auto document = read_json_object(path)) return records_of(*document);
+  }
+  const auto folder_lock = DataFolderLock::acquire(data_dir);
   std::lock_guard guard(history_lock());
+  if (!folder_lock) return Json::array();  // set aside by the next writer or reader instead
   return records_of(load(data_dir).document);
 }
 

@@ -23,13 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kAcceptedAnswers[] = "허용답안";
+constexpr char kAnswerPatterns[] = "답안패턴";
 
-// What the copy phase would gather: the two content objects (the last of each kind wins) and
-// the pictures and recordings.
+// What the copy phase would gather: the two content objects (the last of each kind wins), the
+// names of every entry read as one of them, and the pictures and recordings.
 struct ArchiveRead {
   std::optional<Json> toc;
   std::optional<Json> units;
   MediaPreview media;
+  std::map<std::string, std::vector<std::string>> content_names{};
 };
 
 std::expected<void, std::string> read_items(const ZipReader& zip, const ScanResult& scan,
@@ -43,7 +45,9 @@ std::expected<void, std::string> read_items(const ZipReader& zip, const ScanResu
     }
     auto object = parse_import_content(item, *bytes);
     if (!object) return std::unexpected(object.error());
-    (item.what.kind == ItemKind::Toc ? read.toc : read.units) = std::move(*object);
+    const bool toc = item.what.kind == ItemKind::Toc;
+    (toc ? read.toc : read.units) = std::move(*object);
+    read.content_names[toc ? "data/toc.json" : "data/units.json"].push_back(item.name);
   }
   return {};
 }
@@ -159,16 +163,23 @@ void unmatched_media(const FolderPreview& folder, const MediaPreview& media, Jso
   }
 }
 
-void accepted_answers(const FolderPreview& folder, const std::optional<Json>& toc, Json& report) {
+// The answer tables of every unit the table of contents names, as the import would leave them.
+void answer_tables(const FolderPreview& folder, const std::optional<Json>& toc, Json& report) {
   if (!toc) return;
   std::set<std::string> checked;
   for (const auto& [name, ignored] : toc->items()) {
     const auto key = unit_key(name);
     if (!checked.insert(key).second) continue;
     const auto& properties = folder.toc.after[key];
-    if (!properties.is_object() || !properties.contains(kAcceptedAnswers)) continue;
-    check_accepted_answers(key, properties[kAcceptedAnswers],
-                           sentence_count(folder.units.after, key), report["acceptedAnswers"]);
+    if (!properties.is_object()) continue;
+    const auto sentences = sentence_count(folder.units.after, key);
+    if (properties.contains(kAcceptedAnswers)) {
+      check_accepted_answers(key, properties[kAcceptedAnswers], sentences,
+                             report["acceptedAnswers"]);
+    }
+    if (properties.contains(kAnswerPatterns)) {
+      check_answer_patterns(key, properties[kAnswerPatterns], sentences, report["answerPatterns"]);
+    }
   }
 }
 
@@ -189,8 +200,12 @@ void duplicate_keys(const char* file, const std::optional<Json>& object, Json& r
   }
 }
 
-void same_targets(const MediaPreview& media, Json& report) {
-  for (const auto& [target, names] : media.names_by_target()) {
+// Every file the archive writes more than once, content files included: only the last entry
+// counts, which an author rarely means.
+void same_targets(const ArchiveRead& read, Json& report) {
+  auto names_by_target = read.content_names;
+  names_by_target.insert(read.media.names_by_target().begin(), read.media.names_by_target().end());
+  for (const auto& [target, names] : names_by_target) {
     if (names.size() > 1) report["sameTarget"].push_back({{"target", target}, {"names", names}});
   }
 }
@@ -208,7 +223,7 @@ bool is_clean(const Json& report) {
     if (unit["sentences"] == 0 || !unit["missingAudio"].empty() || !unit["image"]) return false;
   }
   for (const char* list : {"skipped", "unmatchedAudio", "unmatchedImages", "acceptedAnswers",
-                           "duplicateKeys", "sameTarget", "setAside"}) {
+                           "answerPatterns", "duplicateKeys", "sameTarget", "setAside"}) {
     if (!report[list].empty()) return false;
   }
   return true;
@@ -218,8 +233,8 @@ Json build_report(const FolderPreview& folder, const ArchiveRead& read, Json ski
   Json report = {
       {"clean", false}, {"import", Json::object()}, {"sentenceCount", 0}, {"units", Json::array()}};
   report["skipped"] = std::move(skipped);
-  for (const char* list : {"unmatchedAudio", "unmatchedImages", "acceptedAnswers", "duplicateKeys",
-                           "sameTarget", "setAside"}) {
+  for (const char* list : {"unmatchedAudio", "unmatchedImages", "acceptedAnswers", "answerPatterns",
+                           "duplicateKeys", "sameTarget", "setAside"}) {
     report[list] = Json::array();
   }
   std::size_t sentences = 0;
@@ -233,10 +248,10 @@ Json build_report(const FolderPreview& folder, const ArchiveRead& read, Json ski
       to_json(ImportSummary{folder.toc.added, folder.toc.updated, read.media.images_written(),
                             read.media.audio_written(), report["skipped"].size()});
   unmatched_media(folder, read.media, report);
-  accepted_answers(folder, read.toc, report);
+  answer_tables(folder, read.toc, report);
   duplicate_keys("toc.json", read.toc, report);
   duplicate_keys("units.json", read.units, report);
-  same_targets(read.media, report);
+  same_targets(read, report);
   set_aside(folder, report);
   report["clean"] = is_clean(report);
   return report;

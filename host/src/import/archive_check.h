@@ -23,6 +23,9 @@ namespace tovek {
 //   unmatchedAudio   recordings that name no sentence; unmatchedImages: pictures naming no unit
 //   acceptedAnswers  "허용답안" members that are malformed or name no sentence: unit, sentence,
 //                    problem
+//   answerPatterns   "답안패턴" patterns that are malformed: unit, sentence, index, position,
+//                    reason; members that are malformed or name no sentence: unit, sentence,
+//                    reason
 //   duplicateKeys    member names of one content file that give the same unit key: file, key,
 //                    names
 //   sameTarget       entries written to the same file, the last winning: target, names

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "import/accepted_answers_check.h"
+
 namespace tovek {
 namespace {
 
@@ -109,6 +111,7 @@ std::string archive_check_summary(const Json& report) {
   add_line(out, "문장을 가리키지 않는 녹음", listed(report["unmatchedAudio"], text_of));
   add_line(out, "유닛을 가리키지 않는 그림", listed(report["unmatchedImages"], text_of));
   add_line(out, "허용답안 문제", listed(report["acceptedAnswers"], accepted_answer));
+  add_line(out, "답안패턴 문제", listed(report["answerPatterns"], describe_pattern_finding));
   add_line(out, "같은 유닛이 되는 이름", listed(report["duplicateKeys"], duplicate_key));
   add_line(out, "같은 파일에 쓰이는 항목", listed(report["sameTarget"], same_target));
   add_line(out, "따로 보관하고 새로 시작할 파일", listed(report["setAside"], set_aside));

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/data_folder_lock.h"
+#include "common/json_read.h"
 #include "common/path_text.h"
 #include "common/staged_files.h"
 #include "import/import_scan.h"
@@ -52,24 +53,18 @@ bool reports_progress_at(std::size_t done, std::size_t total) {
   return done % step == 0;
 }
 
-// Real content files nest four levels deep. Writing and comparing recurse once per level, so an
-// archive nesting arrays a hundred thousand deep would overflow the stack; such a file is
-// refused like any other malformed one.
-constexpr int kMaxContentDepth = 256;
-
-std::optional<Json> parse_content(std::string_view bytes) {
+// The parser's own reasons quote the archive's text, so only nesting is explained.
+std::expected<Json, std::string> parse_content(std::string_view bytes) {
   std::string text = valid_utf8(bytes);
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   std::string_view rest = text;
   while (rest.starts_with(kBom)) rest.remove_prefix(kBom.size());
-  bool too_deep = false;
-  const auto watch_depth = [&too_deep](int depth, Json::parse_event_t, Json&) {
-    too_deep = too_deep || depth > kMaxContentDepth;
-    return true;
-  };
-  auto value = Json::parse(rest, watch_depth, false);
-  if (too_deep || value.is_discarded() || !value.is_object()) return std::nullopt;
-  return value;
+  auto value = parse_json(rest);
+  if (!value && value.error() == json_too_deep_reason()) {
+    return std::unexpected(" " + value.error() + ".");
+  }
+  if (!value || !value->is_object()) return std::unexpected(std::string());
+  return std::move(*value);
 }
 
 // Carries what the copy phase gathers for the merges that follow it.
@@ -101,7 +96,7 @@ class CopyPhase {
     return {};
   }
 
-  // Puts every picture and recording copied so far under its name, durable.
+  // Puts every file staged so far under its name, durable.
   std::expected<void, std::string> commit() {
     auto committed = staged_.commit();
     if (committed) return {};
@@ -111,6 +106,7 @@ class CopyPhase {
 
   const std::optional<Json>& toc() const { return toc_; }
   const std::optional<Json>& units() const { return units_; }
+  StagedFiles& staged() { return staged_; }
 
  private:
   // A later toc.json or units.json in the archive replaces an earlier one.
@@ -140,16 +136,18 @@ class CopyPhase {
   StagedFiles staged_;
 };
 
-// Sentences first, then the table of contents: a unit never appears in the list before its
-// sentences are on disk.
-std::expected<void, std::string> merge_contents(const std::filesystem::path& data_dir,
-                                                const CopyPhase& copied, ImportSummary& summary) {
+// Sentences first, then the table of contents: the commit renames in the order staged, so a
+// unit never appears in the list before its sentences are on disk.
+std::expected<void, std::string> stage_contents(const std::filesystem::path& data_dir,
+                                                CopyPhase& copied, ImportSummary& summary) {
   if (copied.units()) {
-    auto merged = merge_content_file(data_dir / "data" / "units.json", *copied.units());
+    auto merged =
+        stage_content_merge(data_dir / "data" / "units.json", *copied.units(), copied.staged());
     if (!merged) return std::unexpected(merged.error());
   }
   if (copied.toc()) {
-    auto merged = merge_content_file(data_dir / "data" / "toc.json", *copied.toc());
+    auto merged =
+        stage_content_merge(data_dir / "data" / "toc.json", *copied.toc(), copied.staged());
     if (!merged) return std::unexpected(merged.error());
     summary.units_added = merged->added;
     summary.units_updated = merged->updated;
@@ -157,22 +155,20 @@ std::expected<void, std::string> merge_contents(const std::filesystem::path& dat
   return {};
 }
 
-// Pictures and recordings are made durable together before the content files that name them;
-// what was copied before a failure stays, as each copy is whole.
 std::expected<void, std::string> copy_items(CopyPhase& copied, const std::vector<ImportItem>& items,
                                             const ImportProgress& progress,
                                             ImportSummary& summary) {
   const auto total = items.size();
   for (std::size_t done = 0; done < total; ++done) {
     if (reports_progress_at(done, total)) report(progress, done, total);
-    if (auto ok = copied.copy(items[done], summary); !ok) {
-      (void)copied.commit();
-      return ok;
-    }
+    if (auto ok = copied.copy(items[done], summary); !ok) return ok;
   }
-  return copied.commit();
+  return {};
 }
 
+// All or nothing: pictures, recordings and content files are staged beside their targets and
+// put in place together only once the whole archive has been read and merged. A failure before
+// that leaves every file as it was; the staged ones go with `copied`.
 std::expected<ImportSummary, std::string> run_import(const std::filesystem::path& data_dir,
                                                      const ZipReader& zip,
                                                      const ImportProgress& progress) {
@@ -188,9 +184,10 @@ std::expected<ImportSummary, std::string> run_import(const std::filesystem::path
   if (auto ok = copy_items(copied, scan->items, progress, summary); !ok) {
     return std::unexpected(ok.error());
   }
-  if (auto merged = merge_contents(data_dir, copied, summary); !merged) {
-    return std::unexpected(merged.error());
+  if (auto staged = stage_contents(data_dir, copied, summary); !staged) {
+    return std::unexpected(staged.error());
   }
+  if (auto committed = copied.commit(); !committed) return std::unexpected(committed.error());
   report(progress, scan->items.size(), scan->items.size());
   return summary;
 }
@@ -252,7 +249,8 @@ std::expected<std::string, std::string> read_import_item(const ZipReader& zip,
 std::expected<Json, std::string> parse_import_content(const ImportItem& item,
                                                       std::string_view bytes) {
   auto object = parse_content(bytes);
-  if (!object) return std::unexpected(item.name + " 의 JSON 형식이 올바르지 않습니다.");
+  if (!object)
+    return std::unexpected(item.name + " 의 JSON 형식이 올바르지 않습니다." + object.error());
   return std::move(*object);
 }
 

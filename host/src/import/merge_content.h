@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/json.h"
+#include "common/staged_files.h"
 
 namespace tovek {
 
@@ -26,9 +27,11 @@ MergedContent merge_content(const Json& base, const Json& imported);
 // Merges an archive's toc or units object into the data folder's file unit by unit: every
 // member name becomes its unit key, units the archive does not name keep content and place, a
 // named unit takes the archive's value whole in place, new units are appended in archive order.
-// The file is rewritten even when nothing changed. A file that exists but is no readable object
-// is first copied aside as "<stem>.corrupt-<stamp>.json" and the merge starts from nothing.
-std::expected<MergeCounts, std::string> merge_content_file(const std::filesystem::path& file,
-                                                           const Json& imported);
+// The merged file is staged to replace `file` (even when nothing changed). A file that exists
+// but is no readable object is first staged to be copied aside as "<stem>.corrupt-<stamp>.json"
+// and the merge starts from nothing. Nothing is written until `staged` is committed.
+std::expected<MergeCounts, std::string> stage_content_merge(const std::filesystem::path& file,
+                                                            const Json& imported,
+                                                            StagedFiles& staged);
 
 }  // namespace tovek

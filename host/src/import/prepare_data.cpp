@@ -8,6 +8,7 @@
 #include "common/data_folder_lock.h"
 #include "common/file_bytes.h"
 #include "common/path_text.h"
+#include "common/stale_temp_files.h"
 #include "common/write_atomic.h"
 #include "library/unit_rules.h"
 
@@ -26,6 +27,16 @@ bool marker_matches(const std::filesystem::path& data_dir, std::string_view stam
 
 bool already_installed(const std::filesystem::path& data_dir, std::string_view stamp) {
   return metadata_readable(data_dir / "data" / "toc.json") && marker_matches(data_dir, stamp);
+}
+
+// A writer killed mid-write leaves its hidden temporary file; each start clears them away. When
+// another writer is at work the lock is not waited for: the next start tidies instead.
+void remove_leftovers(const std::filesystem::path& data_dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(data_dir, ec)) return;
+  const auto folder_lock = DataFolderLock::acquire(data_dir, std::chrono::milliseconds(0));
+  if (!folder_lock) return;
+  (void)remove_stale_temp_files(data_dir, std::filesystem::file_time_type::clock::now());
 }
 
 }  // namespace
@@ -51,6 +62,7 @@ std::string install_stamp(const std::filesystem::path& archive) {
 std::expected<Json, std::string> prepare_data(const std::filesystem::path& data_dir,
                                               const std::filesystem::path& program,
                                               const ImportProgress& progress) {
+  remove_leftovers(data_dir);
   if (!program.has_parent_path()) return Json(nullptr);
   const auto archive = find_shipped_archive(program);
   if (!archive) return Json(nullptr);

@@ -11,7 +11,9 @@
 namespace tovek {
 
 // First-run installation of the shipped TovekData.zip: the import summary, or null when nothing
-// needed installing. The program's own path comes from /proc/self/exe.
+// needed installing. Run at every start, it first removes the temporary files killed writers
+// left in the data folder (see remove_stale_temp_files). The program's own path comes from
+// /proc/self/exe.
 std::expected<Json, std::string> prepare_data(const std::filesystem::path& data_dir,
                                               const ImportProgress& progress);
 

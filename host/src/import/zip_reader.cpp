@@ -12,10 +12,54 @@
 namespace tovek {
 namespace {
 
+// libzip's own words are English; the reader says what happened in Korean and keeps libzip's
+// text after it for whoever debugs the archive.
+const char* korean_zip_error(int code) {
+  switch (code) {
+    case ZIP_ER_MULTIDISK:
+      return "여러 디스크로 나뉜 ZIP 파일은 읽을 수 없습니다";
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+    case ZIP_ER_READ:
+      return "파일을 읽는 중 오류가 났습니다";
+    case ZIP_ER_CRC:
+      return "검사값(CRC)이 맞지 않습니다";
+    case ZIP_ER_NOENT:
+      return "항목을 찾을 수 없습니다";
+    case ZIP_ER_OPEN:
+      return "파일을 열 수 없습니다";
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+      return "압축된 데이터가 손상되었습니다";
+    case ZIP_ER_MEMORY:
+      return "메모리가 부족합니다";
+    case ZIP_ER_COMPNOTSUPP:
+      return "지원하지 않는 압축 방식입니다";
+    case ZIP_ER_EOF:
+      return "파일이 중간에 끝납니다";
+    case ZIP_ER_NOZIP:
+      return "ZIP 형식이 아닙니다";
+    case ZIP_ER_INCONS:
+      return "ZIP 구조가 서로 맞지 않습니다";
+    case ZIP_ER_ENCRNOTSUPP:
+      return "지원하지 않는 암호화 방식입니다";
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+      return "암호가 걸려 있어 열 수 없습니다";
+    default:
+      return "ZIP 파일을 처리하지 못했습니다";
+  }
+}
+
+std::string zip_reason(zip_error_t* error) {
+  return std::string(korean_zip_error(zip_error_code_zip(error))) + " (" +
+         zip_error_strerror(error) + ")";
+}
+
 std::string zip_error_text(int code) {
   zip_error_t error;
   zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
+  std::string text = zip_reason(&error);
   zip_error_fini(&error);
   return text;
 }
@@ -33,7 +77,7 @@ std::expected<bool, std::string> stream_to_end(zip_file_t* file, std::uint64_t d
   std::uint64_t seen = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(file, chunk.data(), chunk.size());
-    if (n < 0) return std::unexpected(zip_error_strerror(zip_file_get_error(file)));
+    if (n < 0) return std::unexpected(zip_reason(zip_file_get_error(file)));
     if (n == 0) break;
     if (static_cast<std::uint64_t>(n) > declared - seen) {
       return std::unexpected("선언된 크기보다 데이터가 많습니다");
@@ -95,7 +139,7 @@ std::expected<std::uint64_t, std::string> ZipReader::declared_size(std::uint64_t
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive_.get(), index, ZIP_FL_ENC_RAW, &stat) != 0) {
-    return std::unexpected(zip_error_strerror(zip_get_error(archive_.get())));
+    return std::unexpected(zip_reason(zip_get_error(archive_.get())));
   }
   if ((stat.valid & ZIP_STAT_SIZE) == 0) return std::unexpected("크기를 알 수 없습니다");
   return stat.size;
@@ -103,7 +147,7 @@ std::expected<std::uint64_t, std::string> ZipReader::declared_size(std::uint64_t
 
 std::expected<void, std::string> ZipReader::check_entry(std::uint64_t index) const {
   OpenEntry entry(zip_fopen_index(archive_.get(), index, 0));
-  if (!entry) return std::unexpected(zip_error_strerror(zip_get_error(archive_.get())));
+  if (!entry) return std::unexpected(zip_reason(zip_get_error(archive_.get())));
   return {};
 }
 
@@ -114,8 +158,7 @@ std::expected<bool, ZipReadError> ZipReader::stream_entry(std::uint64_t index,
   if (!declared) return std::unexpected(ZipReadError{Stage::Open, declared.error()});
   OpenEntry entry(zip_fopen_index(archive_.get(), index, 0));
   if (!entry) {
-    return std::unexpected(
-        ZipReadError{Stage::Open, zip_error_strerror(zip_get_error(archive_.get()))});
+    return std::unexpected(ZipReadError{Stage::Open, zip_reason(zip_get_error(archive_.get()))});
   }
   auto complete = stream_to_end(entry.get(), *declared, sink);
   if (!complete) return std::unexpected(ZipReadError{Stage::Data, complete.error()});

@@ -29,8 +29,9 @@ struct ZipReadError {
 using EntrySink = std::function<bool(std::string_view chunk)>;
 
 // Read-only access to a ZIP archive through libzip, entries addressed by their index in the
-// central directory. Reasons in errors are libzip's own descriptions, or a short Korean one where
-// the check is this reader's own (sizes, memory).
+// central directory. Reasons in errors are Korean: libzip's failures as a Korean sentence with
+// libzip's own description after it in parentheses, this reader's own checks (sizes, memory) as
+// a short sentence.
 class ZipReader {
  public:
   // Never waits: the file is opened without blocking and must be a regular file, so a FIFO or a

@@ -28,53 +28,78 @@ std::string describe(const Json& value) {
   }
 }
 
-std::string invalid_type(const Json& value, std::string_view expected) {
-  return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+// What was wrong with an argument: a Korean sentence for the user, then the technical detail
+// ("invalid type: integer `1`, expected a string") for whoever wrote the call.
+struct Problem {
+  std::string korean;
+  std::string detail;
+};
+
+template <typename T>
+using Decoded = std::expected<T, Problem>;
+
+Problem invalid_type(const Json& value, std::string_view expected) {
+  return {"값의 종류가 맞지 않습니다",
+          "invalid type: " + describe(value) + ", expected " + std::string(expected)};
 }
 
-std::string rejection(std::string_view key, std::string_view command, const std::string& problem) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: " + problem;
+Problem invalid_value(const Json& value, std::string_view expected) {
+  return {"값이 허용 범위를 벗어났습니다",
+          "invalid value: " + describe(value) + ", expected " + std::string(expected)};
 }
 
-// The argument value under `key`, or the description of its absence.
-std::expected<const Json*, std::string> argument(const Json& args, std::string_view key,
-                                                 std::string_view command) {
-  if (args.is_object()) {
-    const auto it = args.find(key);
-    if (it != args.end()) return &*it;
-  }
-  return std::unexpected("command " + std::string(command) + " missing required key " +
-                         std::string(key));
+Problem missing_field(std::string_view name) {
+  return {"`" + std::string(name) + "` 항목이 없습니다",
+          "missing field `" + std::string(name) + "`"};
 }
 
-std::expected<std::string, std::string> as_string(const Json& value) {
+// "import_data 명령의 `path` 인수가 올바르지 않습니다: 값의 종류가 맞지 않습니다 (invalid args…)"
+std::string rejection(std::string_view key, std::string_view command, const Problem& problem) {
+  return std::string(command) + " 명령의 `" + std::string(key) +
+         "` 인수가 올바르지 않습니다: " + problem.korean + " (invalid args `" + std::string(key) +
+         "` for command `" + std::string(command) + "`: " + problem.detail + ")";
+}
+
+std::string missing_argument(std::string_view key, std::string_view command) {
+  return std::string(command) + " 명령에 필요한 `" + std::string(key) +
+         "` 인수가 없습니다 (command " + std::string(command) + " missing required key " +
+         std::string(key) + ")";
+}
+
+// The argument value under `key`, if present.
+const Json* argument(const Json& args, std::string_view key) {
+  if (!args.is_object()) return nullptr;
+  const auto it = args.find(key);
+  return it == args.end() ? nullptr : &*it;
+}
+
+Decoded<std::string> as_string(const Json& value) {
   if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
   return value.get<std::string>();
 }
 
-std::expected<std::uint32_t, std::string> as_u32(const Json& value) {
+Decoded<std::uint32_t> as_u32(const Json& value) {
   // Parsed text holds a count as unsigned; a document built in code may hold it signed.
   if (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
       value.get<std::uint64_t>() <= UINT32_MAX) {
     return static_cast<std::uint32_t>(value.get<std::uint64_t>());
   }
   if (value.is_number_integer()) {
-    return std::unexpected("invalid value: " + describe(value) + ", expected u32");
+    return std::unexpected(invalid_value(value, "u32"));
   }
   return std::unexpected(invalid_type(value, "u32"));
 }
 
 // open() would silently stop at a NUL byte and act on another file than the one named.
-std::expected<std::string, std::string> as_path_text(const Json& value) {
+Decoded<std::string> as_path_text(const Json& value) {
   auto text = as_string(value);
   if (text && text->find('\0') != std::string::npos) {
-    return std::unexpected("invalid value: " + describe(value) + ", expected a path without NUL");
+    return std::unexpected(invalid_value(value, "a path without NUL"));
   }
   return text;
 }
 
-std::expected<double, std::string> as_f64(const Json& value) {
+Decoded<double> as_f64(const Json& value) {
   if (!value.is_number()) return std::unexpected(invalid_type(value, "f64"));
   return value.get<double>();
 }
@@ -83,14 +108,13 @@ std::expected<double, std::string> as_f64(const Json& value) {
 template <typename Read>
 auto field(const Json& object, const char* name, Read read) -> decltype(read(object)) {
   const auto it = object.find(name);
-  if (it == object.end()) return std::unexpected(std::string("missing field `") + name + "`");
+  if (it == object.end()) return std::unexpected(missing_field(name));
   return read(*it);
 }
 
 // Reads member `name` of `object` with `read` into `target`; false with `error` set on failure.
 template <typename Read, typename Target>
-bool read_member(const Json& object, const char* name, Read read, Target& target,
-                 std::string& error) {
+bool read_member(const Json& object, const char* name, Read read, Target& target, Problem& error) {
   auto value = field(object, name, read);
   if (!value) {
     error = value.error();
@@ -100,10 +124,10 @@ bool read_member(const Json& object, const char* name, Read read, Target& target
   return true;
 }
 
-std::expected<NewResult, std::string> as_new_result(const Json& value) {
+Decoded<NewResult> as_new_result(const Json& value) {
   if (!value.is_object()) return std::unexpected(invalid_type(value, "struct NewResult"));
   NewResult result;
-  std::string error;
+  Problem error;
   const bool read = read_member(value, "unit", as_string, result.unit, error) &&
                     read_member(value, "total", as_u32, result.total, error) &&
                     read_member(value, "wrong", as_u32, result.wrong, error) &&
@@ -112,37 +136,37 @@ std::expected<NewResult, std::string> as_new_result(const Json& value) {
   return result;
 }
 
-std::expected<bool, std::string> as_bool(const Json& value) {
+Decoded<bool> as_bool(const Json& value) {
   if (!value.is_boolean()) return std::unexpected(invalid_type(value, "a boolean"));
   return value.get<bool>();
 }
 
 // Times are whole milliseconds since the epoch.
-std::expected<std::int64_t, std::string> as_i64(const Json& value) {
+Decoded<std::int64_t> as_i64(const Json& value) {
   if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
   if (value.is_number_unsigned() && value.get<std::uint64_t>() <= INT64_MAX) {
     return static_cast<std::int64_t>(value.get<std::uint64_t>());
   }
   if (value.is_number_unsigned()) {
-    return std::unexpected("invalid value: " + describe(value) + ", expected i64");
+    return std::unexpected(invalid_value(value, "i64"));
   }
   return std::unexpected(invalid_type(value, "i64"));
 }
 
 // A small enumeration sent as its number, e.g. a rating from 1 to 4.
 auto as_between(std::uint32_t low, std::uint32_t high) {
-  return [low, high](const Json& value) -> std::expected<std::uint32_t, std::string> {
+  return [low, high](const Json& value) -> Decoded<std::uint32_t> {
     auto number = as_u32(value);
     if (number && (*number < low || *number > high)) {
-      return std::unexpected("invalid value: " + describe(value) + ", expected an integer from " +
-                             std::to_string(low) + " to " + std::to_string(high));
+      return std::unexpected(invalid_value(
+          value, "an integer from " + std::to_string(low) + " to " + std::to_string(high)));
     }
     return number;
   };
 }
 
 // A sentence without a recording may come as "" or null.
-std::expected<std::string, std::string> as_optional_string(const Json& value) {
+Decoded<std::string> as_optional_string(const Json& value) {
   if (value.is_null()) return std::string();
   return as_string(value);
 }
@@ -150,7 +174,7 @@ std::expected<std::string, std::string> as_optional_string(const Json& value) {
 template <typename Read>
 auto as_sequence(Read read) {
   using Item = typename decltype(read(Json()))::value_type;
-  return [read](const Json& value) -> std::expected<std::vector<Item>, std::string> {
+  return [read](const Json& value) -> Decoded<std::vector<Item>> {
     if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
     std::vector<Item> items;
     items.reserve(value.size());
@@ -163,17 +187,18 @@ auto as_sequence(Read read) {
   };
 }
 
-std::expected<std::string, std::string> as_run_kind(const Json& value) {
+Decoded<std::string> as_run_kind(const Json& value) {
   auto kind = as_string(value);
   if (kind && *kind != "unit" && *kind != "review" && *kind != "drill") {
-    return std::unexpected("unknown variant `" + *kind +
-                           "`, expected one of `unit`, `review`, `drill`");
+    return std::unexpected(
+        Problem{"학습 종류는 unit, review, drill 중 하나여야 합니다",
+                "unknown variant `" + *kind + "`, expected one of `unit`, `review`, `drill`"});
   }
   return kind;
 }
 
 // The scheduler's card is kept as the page sent it; only what the log queries by is checked.
-std::expected<void, std::string> check_card(const Json& card, ReviewAttempt& attempt) {
+Decoded<void> check_card(const Json& card, ReviewAttempt& attempt) {
   if (!card.is_object()) return std::unexpected(invalid_type(card, "struct Card"));
   auto due = field(card, "due", as_i64);
   if (!due) return std::unexpected(due.error());
@@ -188,11 +213,11 @@ std::expected<void, std::string> check_card(const Json& card, ReviewAttempt& att
   return {};
 }
 
-std::expected<ReviewAttempt, std::string> as_review_attempt(const Json& value) {
+Decoded<ReviewAttempt> as_review_attempt(const Json& value) {
   if (!value.is_object()) return std::unexpected(invalid_type(value, "struct ReviewAttempt"));
   ReviewAttempt attempt;
   std::uint32_t rating = 0;
-  std::string error;
+  Problem error;
   const bool read = read_member(value, "unit", as_string, attempt.unit, error) &&
                     read_member(value, "no", as_u32, attempt.no, error) &&
                     read_member(value, "ko", as_string, attempt.ko, error) &&
@@ -207,15 +232,15 @@ std::expected<ReviewAttempt, std::string> as_review_attempt(const Json& value) {
   if (!read) return std::unexpected(error);
   attempt.rating = static_cast<int>(rating);
   const auto card = value.find("card");
-  if (card == value.end()) return std::unexpected(std::string("missing field `card`"));
+  if (card == value.end()) return std::unexpected(missing_field("card"));
   if (auto checked = check_card(*card, attempt); !checked) return std::unexpected(checked.error());
   return attempt;
 }
 
-std::expected<ReviewRun, std::string> as_review_run(const Json& value) {
+Decoded<ReviewRun> as_review_run(const Json& value) {
   if (!value.is_object()) return std::unexpected(invalid_type(value, "struct ReviewRun"));
   ReviewRun run;
-  std::string error;
+  Problem error;
   if (!read_member(value, "kind", as_run_kind, run.kind, error) ||
       !read_member(value, "attempts", as_sequence(as_review_attempt), run.attempts, error)) {
     return std::unexpected(error);
@@ -225,12 +250,12 @@ std::expected<ReviewRun, std::string> as_review_run(const Json& value) {
 
 template <typename Decode>
 auto decode(const Json& args, std::string_view key, std::string_view command, Decode decode_value)
-    -> decltype(decode_value(args)) {
-  auto value = argument(args, key, command);
-  if (!value) return std::unexpected(rejection(key, command, value.error()));
-  auto decoded = decode_value(**value);
+    -> std::expected<typename decltype(decode_value(args))::value_type, std::string> {
+  const Json* value = argument(args, key);
+  if (value == nullptr) return std::unexpected(missing_argument(key, command));
+  auto decoded = decode_value(*value);
   if (!decoded) return std::unexpected(rejection(key, command, decoded.error()));
-  return decoded;
+  return std::move(*decoded);
 }
 
 }  // namespace
@@ -254,6 +279,11 @@ std::expected<ReviewRun, std::string> decode_run_arg(const Json& args, std::stri
 std::expected<std::string, std::string> decode_unit_arg(const Json& args,
                                                         std::string_view command) {
   return decode(args, "unit", command, as_string);
+}
+
+std::expected<std::string, std::string> decode_text_arg(const Json& args, std::string_view key,
+                                                        std::string_view command) {
+  return decode(args, key, command, as_string);
 }
 
 }  // namespace tovek

@@ -17,7 +17,7 @@ enum class CommandThread { Window, Worker, Blocking };
 
 struct CommandSpec {
   std::string_view name;
-  std::string_view arg_key;  // the one argument key, empty when the command takes none
+  std::string_view arg_key;  // the argument keys, empty when the command takes none
   CommandThread thread;
 };
 

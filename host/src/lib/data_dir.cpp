@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/data_folder_links.h"
+
 namespace tovek {
 namespace {
 
@@ -62,6 +64,7 @@ std::optional<std::filesystem::path> xdg_data_home() {
 }
 
 std::expected<void, std::string> create_data_subfolder(const std::filesystem::path& data_dir) {
+  if (auto links = check_data_folder_links(data_dir); !links) return links;
   std::error_code ec;
   std::filesystem::create_directories(data_dir / "data", ec);
   if (ec) return std::unexpected(ec.message());

@@ -23,7 +23,8 @@ std::filesystem::path absolute_data_dir(const std::filesystem::path& data_dir);
 std::optional<std::filesystem::path> xdg_data_home();
 
 // Creates the "data" folder inside the data folder with every missing parent, as start-up does;
-// the operating system's error text on failure.
+// the operating system's error text on failure, or the Korean refusal of a folder whose parts
+// are links out of it (see check_data_folder_links).
 std::expected<void, std::string> create_data_subfolder(const std::filesystem::path& data_dir);
 
 }  // namespace tovek

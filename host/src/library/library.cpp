@@ -162,35 +162,42 @@ class LibraryWriter {
   void sentence_records(const LibraryEntry& entry, std::optional<std::uint32_t> number) {
     const Sentences pairs = take_sentences(entry.key);
     const AcceptedAnswers accepted = accepted_answers(entry.properties);
+    const AcceptedAnswers patterns = answer_patterns(entry.properties);
     for (size_t i = 0; i < pairs.size(); ++i) {
       const auto sentence = static_cast<std::uint32_t>(i + 1);
       const std::string* audio = number ? lookup_audio(*number, sentence) : nullptr;
       if (audio == nullptr) ++missing_audio_;
       if (i > 0) out_ += ',';
-      const auto others = accepted.find(sentence);
       sentence_record(text(pairs[i].ko_at, pairs[i].ko_size),
-                      text(pairs[i].en_at, pairs[i].en_size), audio,
-                      others == accepted.end() ? nullptr : &others->second);
+                      text(pairs[i].en_at, pairs[i].en_size), audio, texts_of(accepted, sentence),
+                      texts_of(patterns, sentence));
     }
     sentence_count_ += pairs.size();
   }
 
+  static const Json* texts_of(const AcceptedAnswers& table, std::uint32_t sentence) {
+    const auto it = table.find(sentence);
+    return it == table.end() ? nullptr : &it->second;
+  }
+
   // The one place a sentence record is written: ko, en and audio come first, in that order.
-  // `accepted`, the further right answers, comes last and only when the sentence has some.
+  // `accepted`, the further right answers, and `patterns`, the answer patterns, come last and
+  // only when the sentence has some.
   void sentence_record(std::string_view ko, std::string_view en, const std::string* audio,
-                       const Json* accepted) {
+                       const Json* accepted, const Json* patterns) {
     out_ += R"({"ko":)";
     append_json_string(out_, ko);
     out_ += R"(,"en":)";
     append_json_string(out_, en);
     out_ += R"(,"audio":)";
     append_file_path(out_, media_.audio_folder, audio);
-    if (accepted != nullptr) append_accepted(*accepted);
+    if (accepted != nullptr) append_texts(R"(,"accepted":[)", *accepted);
+    if (patterns != nullptr) append_texts(R"(,"patterns":[)", *patterns);
     out_ += '}';
   }
 
-  void append_accepted(const Json& texts) {
-    out_ += R"(,"accepted":[)";
+  void append_texts(const char* opening, const Json& texts) {
+    out_ += opening;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (i > 0) out_ += ',';
       append_json_string(out_, texts[i].get_ref<const std::string&>());

@@ -21,8 +21,7 @@ struct ContentText {
 std::expected<ContentText, std::string> read_content_text(const std::filesystem::path& file);
 
 // The messages of a content file that does not parse, and of one whose value is not an object.
-std::string content_parse_failure(const std::filesystem::path& file,
-                                  const nlohmann::json::exception& error);
+std::string content_parse_failure(const std::filesystem::path& file, const std::string& reason);
 std::string content_not_object(const std::filesystem::path& file);
 
 // Reads a content file as a JSON object (leading U+FEFF skipped, member order kept); fails with

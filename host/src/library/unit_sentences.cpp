@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "common/json.h"
+#include "common/json_read.h"
 #include "library/read_json_object.h"
 #include "library/unit_rules.h"
 #include "library/value_text.h"
@@ -92,7 +93,7 @@ class SentenceReader : public nlohmann::json_sax<Json> {
 
   bool parse_error(std::size_t, const std::string&,
                    const nlohmann::json::exception& error) override {
-    failure = content_parse_failure(*file, error);
+    failure = content_parse_failure(*file, json_error_reason(error));
     return false;
   }
 

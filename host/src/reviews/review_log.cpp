@@ -1,9 +1,12 @@
 #include "reviews/review_log.h"
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "common/local_time.h"
 #include "lib/data_dir.h"
+#include "reviews/learner_day.h"
 #include "reviews/review_log_file.h"
 
 namespace tovek {
@@ -12,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kSaveFailed[] = "복습 기록을 저장하지 못했습니다: ";
-constexpr char kReadFailed[] = "복습 기록을 읽지 못했습니다: ";
 constexpr char kBackupFailed[] = "복습 기록의 백업에 실패해 초기화를 중단했습니다: ";
 
 constexpr char kInsertAttempt[] =
@@ -101,31 +103,89 @@ void store_attempt(Statement& insert, Statement& upsert, const std::string& kind
 template <typename Read>
 std::expected<std::string, std::string> read_log(const fs::path& data_dir, std::string empty,
                                                  Read read) {
-  if (!log_exists(data_dir)) return empty;
-  auto db = open_review_log(review_log_path(data_dir), false);
-  if (!db) return std::unexpected(db.error());
-  try {
-    return read(*db);
-  } catch (const SqliteError& error) {
-    return std::unexpected(kReadFailed + std::string(error.what()));
-  }
+  return read_review_log(review_log_path(data_dir), std::move(empty), read);
 }
 
 // What follows the sentences in the queue answer.
-std::string queue_answer_end(std::int64_t end_of_day, const std::string& next_due) {
-  return R"(,"endOfToday":)" + std::to_string(end_of_day) + R"(,"nextDue":)" + next_due + "}";
+std::string queue_answer_end(const LearnerDay& today, const std::string& next_due,
+                             std::int64_t reviewed_today, const std::string& upcoming) {
+  return R"(,"endOfToday":)" + std::to_string(today.end_ms) + R"(,"nextDue":)" + next_due +
+         R"(,"reviewedToday":)" + std::to_string(reviewed_today) + R"(,"upcoming":)" + upcoming +
+         "}";
 }
 
-std::string queue_answer(Database& db, std::int64_t end_of_day) {
+// Sentences reviewed in today's reviews so far, which the daily limit counts.
+std::int64_t reviewed_since(Database& db, std::int64_t start) {
+  Statement reviewed(db,
+                     "SELECT count(*) FROM (SELECT DISTINCT unit, ko, en FROM attempts "
+                     "WHERE answered_at >= ?1 AND kind = 'review')");
+  reviewed.bind(1, start).step();
+  return reviewed.integer(0);
+}
+
+std::string queue_answer(Database& db, const LearnerDay& today) {
   std::string answer = R"({"sentences":)";
   Statement due(db, select_sentences("WHERE due <= ?1 ORDER BY due, id"));
-  due.bind(1, end_of_day);
+  due.bind(1, today.end_ms);
   append_rows(due, answer);
   Statement next(db, "SELECT min(due) FROM sentences WHERE due > ?1");
-  next.bind(1, end_of_day).step();
+  next.bind(1, today.end_ms).step();
+  const std::string next_due = next.is_null(0) ? "null" : std::to_string(next.integer(0));
+  Statement upcoming(db,
+                     "SELECT json_object('unit', unit, 'ko', ko, 'en', en, 'due', due) "
+                     "FROM sentences WHERE due > ?1 ORDER BY due, id LIMIT ?2");
+  upcoming.bind(1, today.end_ms).bind(2, std::int64_t{kUpcomingLimit});
   answer +=
-      queue_answer_end(end_of_day, next.is_null(0) ? "null" : std::to_string(next.integer(0)));
+      queue_answer_end(today, next_due, reviewed_since(db, today.start_ms), json_rows(upcoming));
   return answer;
+}
+
+// A missed sentence and its weight: each miss weighs 1 when it is new, 1/2 after
+// kMissFadeDays, 1/3 after twice that, so the list follows the learner's recent trouble and a
+// sentence since mastered drops out of it.
+struct MissedWeight {
+  std::int64_t id;
+  double weight;
+  std::int64_t last_miss;
+};
+
+// Heavier first; of equal weight, the more recently missed.
+bool heavier(const MissedWeight& a, const MissedWeight& b) {
+  return a.weight > b.weight || (a.weight == b.weight && a.last_miss > b.last_miss);
+}
+
+// The kMissedCandidates heaviest missed sentences, heaviest first. Every miss of a sentence is
+// at least as old as its last answer, so its misses faded by that age bound its weight from
+// above, from the sentences table alone. Taken in the order of that bound, exact weights (from
+// the sentence's missed attempts, through their index) are worked out only until no sentence
+// left can outweigh the lightest one kept: a few hundred of a long log's thousands.
+std::vector<MissedWeight> heaviest_missed(Database& db, std::int64_t now) {
+  // Bound as a real number, so the age divides without rounding to whole periods.
+  const double fade = kMissFadeDays * 86'400'000.0;
+  // Only the id is sorted with the bound: the texts are read for the few stepped through.
+  Statement bounds(db,
+                   "SELECT id, misses / (1.0 + max(0, ?1 - last_at) / ?2) AS bound "
+                   "FROM sentences WHERE misses > 0 ORDER BY bound DESC");
+  bounds.bind(1, now).bind(2, fade);
+  Statement exact(db,
+                  "SELECT total(1.0 / (1.0 + max(0, ?1 - answered_at) / ?2)), "
+                  "coalesce(max(answered_at), 0) FROM sentences JOIN attempts "
+                  "USING (unit, ko, en) WHERE sentences.id = ?3 AND rating < 3");
+  // A heap whose front is the lightest sentence kept.
+  std::vector<MissedWeight> kept;
+  while (bounds.step()) {
+    if (kept.size() == kMissedCandidates && bounds.real(1) < kept.front().weight) break;
+    exact.bind(1, now).bind(2, fade).bind(3, bounds.integer(0)).step();
+    kept.push_back({bounds.integer(0), exact.real(0), exact.integer(1)});
+    exact.reset();
+    std::push_heap(kept.begin(), kept.end(), heavier);
+    if (kept.size() > kMissedCandidates) {
+      std::pop_heap(kept.begin(), kept.end(), heavier);
+      kept.pop_back();
+    }
+  }
+  std::sort(kept.begin(), kept.end(), heavier);
+  return kept;
 }
 
 bool holds_anything(Database& db) {
@@ -150,12 +210,13 @@ std::expected<std::size_t, std::string> record_reviews(const fs::path& data_dir,
   if (auto folder = create_data_subfolder(data_dir); !folder) {
     return std::unexpected(kSaveFailed + folder.error());
   }
-  auto db = open_review_log(review_log_path(data_dir), true);
-  if (!db) return std::unexpected(db.error());
+  auto log = SharedReviewLog::open(review_log_path(data_dir), true);
+  if (!log) return std::unexpected(log.error());
   try {
-    Transaction transaction(*db);
-    Statement insert(*db, kInsertAttempt);
-    Statement upsert(*db, kUpsertSentence);
+    Database& db = log->db();
+    Transaction transaction(db);
+    Statement insert(db, kInsertAttempt);
+    Statement upsert(db, kUpsertSentence);
     for (const auto& attempt : run.attempts) store_attempt(insert, upsert, run.kind, attempt);
     transaction.commit();
   } catch (const SqliteError& error) {
@@ -165,9 +226,9 @@ std::expected<std::size_t, std::string> record_reviews(const fs::path& data_dir,
 }
 
 std::expected<std::string, std::string> review_queue_text(const fs::path& data_dir,
-                                                          std::int64_t end_of_day) {
-  return read_log(data_dir, R"({"sentences":[])" + queue_answer_end(end_of_day, "null"),
-                  [&](Database& db) { return queue_answer(db, end_of_day); });
+                                                          const LearnerDay& today) {
+  return read_log(data_dir, R"({"sentences":[])" + queue_answer_end(today, "null", 0, "[]"),
+                  [&](Database& db) { return queue_answer(db, today); });
 }
 
 std::expected<std::string, std::string> sentence_memory_text(const fs::path& data_dir,
@@ -179,30 +240,40 @@ std::expected<std::string, std::string> sentence_memory_text(const fs::path& dat
   });
 }
 
-std::expected<std::string, std::string> missed_sentences_text(const fs::path& data_dir) {
+std::expected<std::string, std::string> missed_sentences_text(const fs::path& data_dir,
+                                                              std::int64_t now) {
   return read_log(data_dir, "[]", [&](Database& db) {
-    Statement most(db, select_sentences("WHERE misses > 0 ORDER BY misses DESC, last_at DESC "
-                                        "LIMIT ?1"));
-    most.bind(1, std::int64_t{kMissedLimit});
-    return json_rows(most);
+    Statement row(db, select_sentences("WHERE id = ?1"));
+    std::string text = "[";
+    for (const auto& missed : heaviest_missed(db, now)) {
+      row.bind(1, missed.id);
+      if (row.step()) {
+        if (text.size() > 1) text += ',';
+        text += row.view(0);
+      }
+      row.reset();
+    }
+    return text + "]";
   });
 }
 
 std::expected<std::optional<fs::path>, std::string> back_up_and_clear_review_log(
     const fs::path& data_dir) {
   if (!log_exists(data_dir)) return std::nullopt;
-  auto db = open_review_log(review_log_path(data_dir), false);
-  if (!db) return std::unexpected(db.error());
+  auto log = SharedReviewLog::open(review_log_path(data_dir), false);
+  if (!log) return std::unexpected(log.error());
   try {
-    Transaction transaction(*db);
+    Database& db = log->db();
+    Transaction transaction(db);
     std::optional<fs::path> backup;
-    if (holds_anything(*db)) {
+    if (holds_anything(db)) {
       backup = backup_path(data_dir);
       if (auto copied = copy_review_log(review_log_path(data_dir), *backup); !copied) {
         return std::unexpected(kBackupFailed + copied.error());
       }
     }
-    db->exec("DELETE FROM attempts; DELETE FROM sentences;");
+    // The fitted parameters go too: they describe the memory of the log being emptied.
+    db.exec("DELETE FROM attempts; DELETE FROM sentences; DELETE FROM fitted_parameters;");
     transaction.commit();
     return backup;
   } catch (const SqliteError& error) {

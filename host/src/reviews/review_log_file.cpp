@@ -1,7 +1,11 @@
 #include "reviews/review_log_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include "common/flush.h"
 #include "common/temp_file.h"
@@ -18,7 +22,67 @@ std::string newer_layout(int version) {
          "). 프로그램을 업데이트해 주세요.";
 }
 
+// Which file a path names: a log replaced or removed and made anew is another file.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identity_of(const std::filesystem::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
+struct OpenLog {
+  Database db;
+  FileIdentity identity;
+};
+
+std::mutex& shared_logs_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::map<std::filesystem::path, OpenLog>& shared_logs() {
+  static std::map<std::filesystem::path, OpenLog> logs;
+  return logs;
+}
+
 }  // namespace
+
+std::expected<SharedReviewLog, std::string> SharedReviewLog::open(const std::filesystem::path& file,
+                                                                  bool create) {
+  std::unique_lock hold(shared_logs_lock());
+  auto& logs = shared_logs();
+  const auto known = logs.find(file);
+  const auto identity = identity_of(file);
+  if (known != logs.end() && identity && known->second.identity == *identity) {
+    return SharedReviewLog(std::move(hold), known->second.db);
+  }
+  if (known != logs.end()) logs.erase(known);
+  auto db = open_review_log(file, create);
+  if (!db) return std::unexpected(db.error());
+  const auto opened = identity_of(file);
+  if (!opened) return std::unexpected(kReviewLogOpenFailed + std::string(std::strerror(errno)));
+  auto& entry = logs.insert_or_assign(file, OpenLog{std::move(*db), *opened}).first->second;
+  return SharedReviewLog(std::move(hold), entry.db);
+}
+
+std::expected<std::string, std::string> read_review_log(
+    const std::filesystem::path& file, std::string empty,
+    const std::function<std::string(Database&)>& read) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(file, ignored)) return empty;
+  auto log = SharedReviewLog::open(file, false);
+  if (!log) return std::unexpected(log.error());
+  try {
+    return read(log->db());
+  } catch (const SqliteError& error) {
+    return std::unexpected("복습 기록을 읽지 못했습니다: " + std::string(error.what()));
+  }
+}
 
 std::expected<Database, std::string> open_review_log(const std::filesystem::path& file,
                                                      bool create) {
@@ -33,6 +97,10 @@ std::expected<Database, std::string> open_review_log(const std::filesystem::path
     // uncommitted transaction behind. FULL makes a commit survive a power cut as well.
     db.exec("PRAGMA journal_mode = WAL");
     db.exec("PRAGMA synchronous = FULL");
+    // The connection lives as long as the program: pages read through a memory map and kept in
+    // a larger cache spare a long review queue its read() calls and repeated reads.
+    db.exec("PRAGMA mmap_size = 268435456");
+    db.exec("PRAGMA cache_size = -32768");
     migrate_review_log(db);
     return db;
   } catch (const SqliteError& error) {

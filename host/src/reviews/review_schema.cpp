@@ -43,6 +43,43 @@ constexpr std::array<const char*, kReviewSchemaVersion> kSteps = {
     "CREATE INDEX sentences_by_misses ON sentences (misses DESC, last_at DESC) WHERE misses > 0;",
 };
 
+// Additions that leave the layout version as it is: tables and indexes an older copy of the
+// program neither reads nor needs, so it still opens (and writes to) a log that has them, where
+// a higher version would make it refuse the log. Each is created only when missing.
+constexpr const char* kAdditions =
+    // The learner's own FSRS parameters, one row per fit; the latest is the one in use.
+    // `weights` is the JSON array of the parameters; the log-losses are those of the fit's own
+    // ratings under these parameters and under the defaults.
+    "CREATE TABLE IF NOT EXISTS fitted_parameters ("
+    "  id INTEGER PRIMARY KEY,"
+    "  fitted_at INTEGER NOT NULL,"
+    "  weights TEXT NOT NULL CHECK (json_valid(weights)),"
+    "  ratings INTEGER NOT NULL,"
+    "  log_loss REAL NOT NULL,"
+    "  default_log_loss REAL NOT NULL);"
+    // Answers the learner counted as right, by sentence (unit + Korean + English, as above).
+    "CREATE TABLE IF NOT EXISTS learner_answers ("
+    "  id INTEGER PRIMARY KEY,"
+    "  unit TEXT NOT NULL,"
+    "  ko TEXT NOT NULL,"
+    "  en TEXT NOT NULL,"
+    "  answer TEXT NOT NULL,"
+    "  added_at INTEGER NOT NULL,"
+    "  UNIQUE (unit, ko, en, answer));"
+    // Today's reviews (the daily limit) are found by time; the misses of a sentence, weighted
+    // by age, by sentence.
+    "CREATE INDEX IF NOT EXISTS attempts_by_time ON attempts (answered_at);"
+    "CREATE INDEX IF NOT EXISTS attempts_missed ON attempts (unit, ko, en, answered_at) "
+    "WHERE rating < 3;";
+
+bool additions_missing(Database& db) {
+  Statement count(db,
+                  "SELECT count(*) FROM sqlite_master WHERE name IN ('fitted_parameters', "
+                  "'learner_answers', 'attempts_by_time', 'attempts_missed')");
+  count.step();
+  return count.integer(0) < 4;
+}
+
 }  // namespace
 
 int review_schema_version(Database& db) {
@@ -62,6 +99,12 @@ void migrate_review_log(Database& db) {
       db.exec(("PRAGMA user_version = " + std::to_string(version + 1)).c_str());
     }
     step.commit();
+  }
+  // Checked first, so that opening a complete log never takes the write lock.
+  if (additions_missing(db)) {
+    Transaction add(db);
+    db.exec(kAdditions);
+    add.commit();
   }
 }
 

@@ -11,7 +11,8 @@ inline constexpr int kReviewSchemaVersion = 1;
 int review_schema_version(Database& db);
 
 // Brings an open log up to kReviewSchemaVersion, one step per version, each in its own
-// transaction. A log of a newer program is left alone: the caller refuses it before this.
+// transaction, then adds what the additions below add. A log of a newer program is left alone:
+// the caller refuses it before this.
 void migrate_review_log(Database& db);
 
 }  // namespace tovek

@@ -42,6 +42,7 @@ class Statement {
   Statement(Database& db, std::string_view sql);
 
   Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, double value);
   Statement& bind(int index, std::string_view text);
   // Advances to the next row; false when the statement is done.
   bool step();
@@ -50,6 +51,7 @@ class Statement {
   void reset();
 
   std::int64_t integer(int column) const;
+  double real(int column) const;
   std::string text(int column) const;
   // The text of a column of the current row, valid until the next step or reset.
   std::string_view view(int column) const;

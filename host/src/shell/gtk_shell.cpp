@@ -65,6 +65,9 @@ class GtkShell final : public Shell {
   void present() override { present_window(window_); }
   std::expected<void, std::string> open_url(const std::string& url) override;
   void pick_zip(std::function<void(std::optional<std::filesystem::path>)> done) override;
+  // Asks where to write an export, suggesting `suggested_name`; confirms replacing a file.
+  void choose_export_zip(const std::string& suggested_name,
+                         std::function<void(std::optional<std::filesystem::path>)> done);
   std::expected<void, std::string> allow_files_under(const std::filesystem::path& dir) override {
     return scope_.allow(dir);
   }
@@ -198,7 +201,8 @@ gboolean GtkShell::on_page_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
-// The page's only shell facilities: show the window, pick an archive, open an address.
+// The page's only shell facilities: show the window, pick an archive, choose where an export
+// goes, open an address.
 void GtkShell::handle_facility(const Json& message, PageReply reply) {
   const std::string op = message.is_object() ? message.value("op", "") : "";
   if (op == "showWindow") {
@@ -211,11 +215,15 @@ void GtkShell::handle_facility(const Json& message, PageReply reply) {
     auto opened = open_url(url->get<std::string>());
     return opened ? reply.resolve(nullptr) : reply.reject(opened.error());
   }
-  if (op == "pickZip") {
+  if (op == "pickZip" || op == "chooseExportZip") {
     auto pending = std::make_shared<PageReply>(std::move(reply));
-    return pick_zip([pending](std::optional<std::filesystem::path> chosen) {
+    auto answer = [pending](std::optional<std::filesystem::path> chosen) {
       pending->resolve(chosen ? Json(chosen->string()) : Json(nullptr));
-    });
+    };
+    if (op == "pickZip") return pick_zip(std::move(answer));
+    const auto name = message.find("name");
+    const bool named = name != message.end() && name->is_string();
+    return choose_export_zip(named ? name->get<std::string>() : "units.zip", std::move(answer));
   }
   reply.reject("허용되지 않은 기능입니다: " + op);
 }
@@ -227,11 +235,10 @@ std::expected<void, std::string> GtkShell::open_url(const std::string& url) {
   return launch_default_handler(window_, url);
 }
 
-void GtkShell::pick_zip(std::function<void(std::optional<std::filesystem::path>)> done) {
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      shell_config::kZipDialogTitle, window_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+// Shows a ZIP dialog and hands `done` the chosen path, or nothing when cancelled.
+void run_zip_dialog(GtkFileChooserNative* dialog,
+                    std::function<void(std::optional<std::filesystem::path>)> done) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, shell_config::kZipFilterName);
   gtk_file_filter_add_pattern(filter, shell_config::kZipFilterPattern);
@@ -252,6 +259,22 @@ void GtkShell::pick_zip(std::function<void(std::optional<std::filesystem::path>)
   };
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Done(std::move(done)));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void GtkShell::pick_zip(std::function<void(std::optional<std::filesystem::path>)> done) {
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      shell_config::kZipDialogTitle, window_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
+  run_zip_dialog(dialog, std::move(done));
+}
+
+void GtkShell::choose_export_zip(const std::string& suggested_name,
+                                 std::function<void(std::optional<std::filesystem::path>)> done) {
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      shell_config::kExportDialogTitle, window_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggested_name.c_str());
+  run_zip_dialog(dialog, std::move(done));
 }
 
 // Lets WebKitWebDriver start this program and drive its one view.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/json_read.h"
 #include "common/json_style.h"
 
 namespace tovek {
@@ -55,7 +56,8 @@ void PageReply::release() {
 Json message_json(JSCValue* message) {
   std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(message, 0), g_free);
   if (!text) return nullptr;
-  return Json::parse(text.get(), nullptr, /*allow_exceptions=*/false);
+  // Refused (null) past the host's nesting bound, like any other call that is not an object.
+  return parse_json(text.get()).value_or(nullptr);
 }
 
 }  // namespace tovek

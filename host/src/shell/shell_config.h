@@ -39,8 +39,10 @@ inline constexpr const char* kFileScheme = "appfile";
 
 // Sent as a real response header with every page file. `blob:` media and `appfile:` fetches are
 // there for the sound player, which cannot hand a custom scheme to <audio> directly.
+// 'wasm-unsafe-eval' lets the page's own scripts compile WebAssembly (the FSRS optimiser, an
+// embedded page file); it allows no eval() of text, and script sources stay the page's origin.
 inline constexpr const char* kContentPolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' appfile: data:; media-src 'self' appfile: blob:; "
     "connect-src 'self' appfile:; base-uri 'none'; form-action 'none'";
 
@@ -53,6 +55,7 @@ inline constexpr std::array<std::string_view, 4> kOpenableSchemes = {"http", "ht
                                                                      "tel"};
 
 inline constexpr const char* kZipDialogTitle = "학습 데이터 ZIP 파일 선택";
+inline constexpr const char* kExportDialogTitle = "유닛을 ZIP 파일로 내보내기";
 inline constexpr const char* kZipFilterName = "학습 데이터 (ZIP)";
 inline constexpr const char* kZipFilterPattern = "*.[Zz][Ii][Pp]";
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "common/json.h"
+#include "common/json_read.h"
 #include "common/json_style.h"
 #include "common/write_atomic.h"
 #include "shell/shell_config.h"
@@ -34,7 +35,7 @@ std::optional<WindowGeometry> load_window_geometry(const std::filesystem::path& 
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const Json object = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const Json object = parse_json(text).value_or(nullptr);
   if (!object.is_object()) return std::nullopt;
 
   const auto width = read_int(object, "width");

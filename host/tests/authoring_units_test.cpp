@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "authoring/make_archive.h"
+#include "authoring/speech.h"
+#include "authoring/unit_archive.h"
+#include "import/archive_check.h"
+#include "import/import_archive.h"
+#include "lib/commands.h"
+#include "library/read_json_object.h"
+#include "support/data_folder.h"
+
+namespace tovek {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DataFolder;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+class EventLog final : public HostServices {
+ public:
+  std::expected<void, std::string> open_path(const std::string&) override { return {}; }
+  void emit(std::string_view event, const Json& payload) override {
+    if (event == "unit-save-progress") progress.push_back(payload);
+  }
+  std::vector<Json> progress;
+};
+
+Json draft(std::string key, std::vector<std::array<std::string, 3>> rows) {
+  Json sentences = Json::array();
+  for (const auto& [ko, en, answer] : rows) {
+    Json answers = answer.empty() ? Json::array() : Json::array({answer});
+    sentences.push_back({{"ko", ko}, {"en", en}, {"answers", answers}});
+  }
+  return {{"draft",
+           {{"key", key},
+            {"title", "아침 습관"},
+            {"point", "현재시제: 습관"},
+            {"video", ""},
+            {"sentences", sentences}}}};
+}
+
+Json content_member(const fs::path& file, const std::string& key) {
+  auto object = read_json_object(file);
+  EXPECT_TRUE(object) << object.error();
+  return object ? (*object)[key] : Json();
+}
+
+class MadeUnits : public ::testing::Test {
+ protected:
+  CommandResult run(std::string_view name, const Json& args) {
+    return run_command(HostState{folder_.root()}, services_, name, args);
+  }
+  DataFolder folder_;
+  EventLog services_;
+  TempDir out_;
+};
+
+TEST_F(MadeUnits, SaveRecordsOnlyChangedEnglishAndExportImportsIdentically) {
+  auto first = run("save_unit", draft("", {{{"저는 걸어요.", "I walk.", "[I|We] walk."},
+                                            {"저는 뛰어요.", "I run.", "I jog."},
+                                            {"저는 자요.", "I sleep.", ""}}}));
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ((*first)["unit"], "Unit01");
+  EXPECT_EQ((*first)["recorded"], 3);
+  ASSERT_FALSE(services_.progress.empty());
+  EXPECT_EQ(services_.progress.back(), (Json{{"done", 5}, {"total", 5}}));
+  const auto walk = folder_.read("mp3/Unit01_1.mp3");
+  const auto sleep = folder_.read("mp3/Unit01_3.mp3");
+
+  const Json toc = content_member(folder_.data_file("toc.json"), "Unit01");
+  EXPECT_EQ(toc, Json::parse(R"({"제목": "아침 습관", "강의영상": "",
+      "허용답안": {"2": ["I jog."]}, "답안패턴": {"1": ["[I|We] walk."]}, "문법포인트": "현재시제: 습관", "직접만든유닛": true})"));
+
+  // The learner rewrites sentence 2 and puts a new one first: one new recording, two kept.
+  auto second = run("save_unit", draft("Unit01", {{{"저는 앉아요.", "I sit.", ""},
+                                                   {"저는 걸어요.", "I walk.", ""},
+                                                   {"저는 달려요.", "I sprint.", ""},
+                                                   {"저는 자요.", "I sleep.", ""}}}));
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ((*second)["recorded"], 2);
+  EXPECT_EQ((*second)["reused"], 2);
+  EXPECT_EQ(folder_.read("mp3/Unit01_2.mp3"), walk);
+  EXPECT_EQ(folder_.read("mp3/Unit01_4.mp3"), sleep);
+
+  const fs::path exported = out_.path() / "mine.zip";
+  auto result =
+      run("export_units", {{"export", {{"units", {"Unit01"}}, {"path", exported.string()}}}});
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, (Json{{"units", 1}, {"audio", 4}, {"images", 1}, {"path", exported}}));
+
+  DataFolder fresh;
+  auto report = check_archive(fresh.root(), exported);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_TRUE((*report)["clean"].get<bool>()) << report->dump();
+  ASSERT_TRUE(import_archive(fresh.root(), exported, {}));
+  for (const char* file : {"toc.json", "units.json"}) {
+    EXPECT_EQ(content_member(fresh.data_file(file), "Unit01"),
+              content_member(folder_.data_file(file), "Unit01"))
+        << file;
+  }
+  for (std::string media : {"images/Unit01.png", "mp3/Unit01_1.mp3", "mp3/Unit01_4.mp3"}) {
+    EXPECT_EQ(fresh.read(media), folder_.read(media)) << media;
+  }
+}
+
+TEST_F(MadeUnits, ShippedUnitsAreNotEditedInPlaceAndBadDraftsChangeNothing) {
+  folder_.toc(R"({"Unit05": {"제목": "여행", "강의영상": ""}})")
+      .units(R"({"Unit05": [{"가요.": "Go."}]})");
+  const auto toc_before = folder_.read("data/toc.json");
+  struct Case {
+    Json args;
+    std::string message_part;
+  };
+  const Case cases[] = {
+      {draft("Unit05", {{{"가요.", "Let's go.", ""}}}), "복사해서 편집"},
+      {draft("", {{{"가요.", "", ""}}}), "1번째 줄: 영어 문장이 없습니다."},
+      {draft("", {{{"가요.", "Go.", ""}, {"가요.", "Go.", ""}}}), "2번째 줄: 같은 한국어"},
+      {{{"draft", {{"title", ""}, {"sentences", Json::array()}}}}, "제목"},
+  };
+  for (const auto& c : cases) {
+    auto saved = run("save_unit", c.args);
+    ASSERT_FALSE(saved) << c.message_part;
+    EXPECT_NE(saved.error().find(c.message_part), std::string::npos) << saved.error();
+  }
+  EXPECT_EQ(folder_.read("data/toc.json"), toc_before);
+}
+
+TEST_F(MadeUnits, MakeArchiveFromACp949TableTakesTheNextFreeKeyAndChecksClean) {
+  folder_.toc(R"({"Unit07": {"제목": "여행", "강의영상": ""}})")
+      .units(R"({"Unit07": [{"가요.": "Go."}]})");
+  // "한국어,영어" and "저는 커피를 마셔요." as Korean Excel saves them.
+  write_file(out_.path() / "lesson.csv",
+             "\xC7\xD1\xB1\xB9\xBE\xEE,\xBF\xB5\xBE\xEE\r\n"
+             "\xC0\xFA\xB4\xC2 \xC4\xBF\xC7\xC7\xB8\xA6 \xB8\xB6\xBC\xC5\xBF\xE4.,"
+             "\"I drink coffee, every day.\",I have coffee every day.\r\n");
+  const fs::path archive = out_.path() / "lesson.zip";
+  auto made = make_archive(folder_.root(),
+                           {{"source", (out_.path() / "lesson.csv").string()},
+                            {"path", archive.string()},
+                            {"title", "아침 습관"}},
+                           {});
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ((*made)["unit"], "Unit08");
+  EXPECT_EQ((*made)["sentences"], 1);
+  EXPECT_EQ((*made)["missingAudio"], Json::array());
+  auto report = check_archive(folder_.root(), archive);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_TRUE((*report)["clean"].get<bool>()) << report->dump();
+  EXPECT_FALSE(make_archive(folder_.root(),
+                            {{"source", (out_.path() / "missing.csv").string()},
+                             {"path", archive.string()},
+                             {"title", "x"}},
+                            {}));
+}
+
+TEST(UnitArchive, AStoppedWriteLeavesTheTargetAsItWas) {
+  TempDir out;
+  const fs::path target = out.path() / "unit.zip";
+  write_file(target, "earlier archive");
+  std::stop_source stop;
+  stop.request_stop();
+  UnitDraft unit{"Unit20", "제목", "", "", "", {{"가요.", "Let's go.", {}}}};
+  auto written = write_unit_archive({unit, true, {}, {}, stop.get_token()}, target);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), kRecordingCancelled);
+  EXPECT_EQ(read_file(target), "earlier archive");
+}
+
+}  // namespace
+}  // namespace tovek
