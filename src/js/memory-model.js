@@ -10,8 +10,9 @@ import { memoryModel, useFit } from './review-settings.js';
 
 export const ratingHistory = () => invoke('get_rating_history');
 
-// The fit of `history`, made in a worker; rejects with the worker's message.
-function fitInWorker(history, hour) {
+// `message` ({ task, history, … }, see memory-fit-worker.js) worked out in a
+// worker of its own; rejects with the worker's message.
+export function inWorker(message) {
   return new Promise((resolve, reject) => {
     const worker = new Worker(new URL('./memory-fit-worker.js', import.meta.url), { type: 'module' });
     const done = (settle, value) => {
@@ -20,10 +21,10 @@ function fitInWorker(history, hour) {
     };
     worker.addEventListener('message', ({ data }) => {
       if (data.error) done(reject, new Error(data.error));
-      else done(resolve, data.fit);
+      else done(resolve, data.result);
     });
-    worker.addEventListener('error', (e) => done(reject, new Error(e.message || '최적화 작업을 시작하지 못했습니다.')));
-    worker.postMessage({ history, hour });
+    worker.addEventListener('error', (e) => done(reject, new Error(e.message || '계산 작업을 시작하지 못했습니다.')));
+    worker.postMessage(message);
   });
 }
 
@@ -33,7 +34,7 @@ async function fitNow() {
   if (ratings < MIN_RATINGS_TO_FIT) {
     throw new Error(`복습 평가가 ${MIN_RATINGS_TO_FIT}개 이상 쌓이면 맞출 수 있습니다 (지금 ${ratings}개).`);
   }
-  const fit = await fitInWorker(history, currentDayStartHour());
+  const fit = await inWorker({ task: 'fit', history, hour: currentDayStartHour() });
   if (!Number.isFinite(fit.logLoss) || !Number.isFinite(fit.defaultLogLoss)) {
     throw new Error('하루 이상 간격을 두고 푼 문장이 아직 없습니다.');
   }

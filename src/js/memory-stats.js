@@ -6,8 +6,8 @@
 import { $, esc, toast } from './ui.js';
 import { on, state } from './state.js';
 import { currentDayStartHour } from './learner-day.js';
-import { calibration, measuredRetention, MIN_RATINGS_TO_FIT, predictions } from './memory-fit.js';
-import { fitMemory, ratingHistory } from './memory-model.js';
+import { MIN_RATINGS_TO_FIT } from './memory-fit.js';
+import { fitMemory, inWorker, ratingHistory } from './memory-model.js';
 import { fitInUse, memoryModel, reviewSettings } from './review-settings.js';
 
 const VIEW = 'stats';
@@ -55,12 +55,8 @@ function tableHtml(bins) {
       <tbody>${rows}</tbody></table>`;
 }
 
-function bodyHtml(history) {
-  const weights = fitInUse() ? memoryModel.fit.weights : null;
-  const predicted = predictions(history, weights, currentDayStartHour());
-  const recent = measuredRetention(predicted, Date.now() - RECENT_MS);
+function bodyHtml({ recent, bins }) {
   const measured = recent.retention === null ? '아직 없음' : `${pct(recent.retention)} <small>(${recent.answers}회)</small>`;
-  const bins = calibration(predicted);
   const chart = bins.length
     ? `<div class="calibration">${chartSvg(bins)}${tableHtml(bins)}</div>`
     : '<p class="note">하루 이상 간격을 두고 복습한 답이 쌓이면 예측과 실제를 비교해 보여 드립니다.</p>';
@@ -80,17 +76,25 @@ const sectionHtml = (body) => `
     ${body}
   </section>`;
 
+// The log replayed under the parameters in use, in a worker: a long log
+// takes longer than a frame.
+async function memoryAccount() {
+  const history = await ratingHistory();
+  const weights = fitInUse() ? memoryModel.fit.weights : null;
+  return inWorker({ task: 'account', history, hour: currentDayStartHour(), weights, since: Date.now() - RECENT_MS });
+}
+
 async function render() {
   stale = false;
   const read = ++latestRead;
-  let history;
+  let account;
   try {
-    history = await ratingHistory();
+    account = await memoryAccount();
   } catch (err) {
-    if (read === latestRead) box.innerHTML = sectionHtml(`<p class="note">복습 기록을 읽지 못했습니다: ${esc(err?.message ?? err)}</p>`);
+    if (read === latestRead) box.innerHTML = sectionHtml(`<p class="note">기억 모델을 계산하지 못했습니다: ${esc(err?.message ?? err)}</p>`);
     return;
   }
-  if (read === latestRead) box.innerHTML = sectionHtml(bodyHtml(history));
+  if (read === latestRead) box.innerHTML = sectionHtml(bodyHtml(account));
 }
 
 async function refit(button) {
