@@ -57,8 +57,8 @@ test('no sentence the shipped patterns stand for has a mechanical slip', () => {
         const words = text.toLowerCase().match(/[a-z']+/g);
         const slipped =
           words.filter((word) => word === 'please').length > 1 ||
-          words.some((word, i) => word === words[i + 1]) ||
-          /\ba [aeio]|\ban [^aeiou]|\bany an?\b/i.test(text);
+          text.split(',').some((part) => /\b([a-z']+) \1\b/i.test(part)) ||
+          /\ba [aeio]|\ban (?!hour|honest|heir|sms)[^aeiou]|\bany an?\b/i.test(text);
         if (slipped) slips.push(`${unit} #${number}: ${text}`);
       }
     }
