@@ -94,8 +94,8 @@ class Contents(unittest.TestCase):
         for unit in UNITS:
             expected |= set(pack_archive.media_names(unit))
         self.assertEqual(set(archive_entries()), expected)
-        self.assertEqual(len(UNITS), 12)
-        self.assertEqual(sum(len(unit.sentences) for unit in UNITS), 180)
+        self.assertEqual(len(UNITS), 36)
+        self.assertEqual(sum(len(unit.sentences) for unit in UNITS), 540)
 
     def test_media_are_what_their_names_say(self):
         for name, data in archive_entries().items():
@@ -119,7 +119,7 @@ class Contents(unittest.TestCase):
                 self.assertIn('\n  "Unit01": ', text)
                 self.assertNotIn("\\u", text)
         toc = json.loads(entries["data/toc.json"])
-        self.assertEqual(list(toc), [f"Unit{n:02d}" for n in range(1, 13)])
+        self.assertEqual(list(toc), [f"Unit{n:02d}" for n in range(1, 37)])
         for unit in UNITS:
             self.assertEqual(toc[unit.key], pack_archive.unit_properties(unit))
             self.assertEqual(toc[unit.key]["강의영상"], "")
@@ -209,7 +209,7 @@ class Check(unittest.TestCase):
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
             report = json.loads(done.stdout)
             self.assertTrue(report["clean"])
-            self.assertEqual(report["sentenceCount"], 180)
+            self.assertEqual(report["sentenceCount"], 540)
             self.assertEqual(os.listdir(data_dir), [], "the check wrote into the data folder")
 
 
@@ -217,10 +217,10 @@ class Import(unittest.TestCase):
     def test_import_into_an_empty_data_folder_installs_everything(self):
         with tempfile.TemporaryDirectory() as data_dir:
             summary = run_cli(data_dir, "import_data", {"path": str(ARCHIVE)})
-            self.assertEqual(summary, {"unitsAdded": 12, "unitsUpdated": 0, "images": 12, "audio": 180, "skipped": 0})
+            self.assertEqual(summary, {"unitsAdded": 36, "unitsUpdated": 0, "images": 36, "audio": 540, "skipped": 0})
             library = run_cli(data_dir, "get_library")
-            self.assertEqual(len(library["units"]), 12)
-            self.assertEqual(library["sentenceCount"], 180)
+            self.assertEqual(len(library["units"]), 36)
+            self.assertEqual(library["sentenceCount"], 540)
             self.assertEqual((library["missingAudio"], library["missingImages"]), (0, 0))
             self.assertEqual([unit["title"] for unit in library["units"]], [unit.title for unit in UNITS])
             accepted = {(unit["id"], number): sentence["accepted"]

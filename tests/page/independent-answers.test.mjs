@@ -46,7 +46,10 @@ function gradeKey(file) {
   return { misses, fair };
 }
 
-for (const [file, fairRejectedAtMost] of [['independent-answers.json', 0.05]]) {
+for (const [file, fairRejectedAtMost] of [
+  ['independent-answers.json', 0.05],
+  ['independent-answers-course.json', 0.05],
+]) {
   test(`independent key ${file}: no wrong answer passes, fair ones pass`, () => {
     const { misses, fair } = gradeKey(file);
     assert.deepEqual(misses.wrong, [], 'wrong answers graded right');
