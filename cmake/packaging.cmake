@@ -103,7 +103,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libgdk-pixbuf-2.0-0 (>= 2.25.2), libglib2.0-0 (>= 2.33.14), \
 libgtk-3-0 (>= 3.21.4), libjavascriptcoregtk-4.1-0, libsoup-3.0-0, libstdc++6 (>= 11), \
 libwebkit2gtk-4.1-0 (>= 2.39.90), libzip4 (>= 1.0), libsqlite3-0 (>= 3.20.0), libicu72 (>= 72.1~rc-1~), \
-libflite1 (>= 2.2), libmp3lame0 (>= 3.100), librsvg2-2 (>= 2.52), libcairo2 (>= 1.16), \
+zlib1g (>= 1:1.1.4), libflite1 (>= 2.2), libmp3lame0 (>= 3.100), librsvg2-2 (>= 2.52), libcairo2 (>= 1.16), \
 gstreamer1.0-plugins-good, fonts-nanum, xdg-utils")
 include(CPack)
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
+#include "common/data_folder_lock.h"
 #include "common/json_style.h"
 #include "history/history_store.h"
 #include "reviews/review_log.h"
@@ -138,6 +140,22 @@ TEST(HistoryStore, UnreadableFileIsCopiedAsideAndTreatedAsEmpty) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(load_status(folder.root()), Json({{"학습결과", Json::array({*saved})}}));
   }
+}
+
+// Setting the corrupt file aside is a write: it waits for the writer that holds the folder.
+TEST(HistoryStore, CorruptFileIsSetAsideOnlyUnderTheDataFolderLock) {
+  DataFolder folder;
+  folder.status("[1, 2]");
+  auto held = DataFolderLock::acquire(folder.root());
+  ASSERT_TRUE(held);
+  Json history;
+  std::thread reader([&] { history = get_history(folder.root()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(copies(folder, "status.corrupt-").empty());
+  { const auto released = std::move(*held); }
+  reader.join();
+  EXPECT_EQ(history, Json::array());
+  EXPECT_EQ(copies(folder, "status.corrupt-").size(), 1u);
 }
 
 TEST(HistoryStore, ResetBacksUpRecordsAndLeavesAnEmptyObject) {

@@ -238,7 +238,8 @@ TEST_F(ImportArchiveTest, SecondImportOfTheSameArchiveChangesNoMedia) {
 TEST_F(ImportArchiveTest, ChangedMediaAndUnitsAreCountedOnReimport) {
   folder.toc(R"({"Unit01": {"제목": "인사", "n": 1}, "Unit02": {"a": 1, "b": [1, 2]}})")
       .image("Unit01.png", "old")
-      .audio("Unit01_1.mp3", "same");
+      .audio("Unit01_1.mp3", "same")
+      .audio("Unit01_2.mp3", "take one");
 
   const auto summary = run(archive({
       // Member order inside a unit does not count as a change; 1.0 instead of 1 does.
@@ -246,11 +247,14 @@ TEST_F(ImportArchiveTest, ChangedMediaAndUnitsAreCountedOnReimport) {
        .data = R"({"Unit02": {"b": [1, 2], "a": 1}, "Unit01": {"제목": "인사", "n": 1.0}})"},
       {.name = "images/Unit01.png", .data = "new"},
       {.name = "mp3/Unit01_1.mp3", .data = "same"},
+      // A recording of the same size is told apart by its checksum.
+      {.name = "mp3/Unit01_2.mp3", .data = "take two", .deflate = true},
   }));
 
   ASSERT_TRUE(summary) << summary.error();
-  EXPECT_EQ(to_json(*summary), summary_json(0, 1, 1, 0, 0));
+  EXPECT_EQ(to_json(*summary), summary_json(0, 1, 1, 1, 0));
   EXPECT_EQ(read_file(folder.image_path("Unit01.png")), "new");
+  EXPECT_EQ(read_file(folder.audio_path("Unit01_2.mp3")), "take two");
 }
 
 TEST_F(ImportArchiveTest, ReportsProgressBeforeEachItemAndOnceAtTheEnd) {

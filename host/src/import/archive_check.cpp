@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/path_text.h"
@@ -81,21 +83,38 @@ Json skipped_entries(const ZipReader& zip, const ScanResult& scan) {
   return skipped;
 }
 
+// An object's members found by name through a table: the report looks every unit up in four
+// objects, and a lookup in the object itself walks all its members (n² for n units).
+class MemberIndex {
+ public:
+  explicit MemberIndex(const Json& object) {
+    index_.reserve(object.size());
+    for (const auto& member : object.items()) index_.try_emplace(member.key(), &member.value());
+  }
+
+  const Json* find(const std::string& key) const {
+    const auto it = index_.find(key);
+    return it == index_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, const Json*> index_;
+};
+
 // Sentences as the library counts them: every member of every object element.
-std::size_t sentence_count(const Json& units, const std::string& key) {
-  const auto groups = units.find(key);
-  if (groups == units.end() || !groups->is_array()) return 0;
+std::size_t sentence_count(const MemberIndex& units, const std::string& key) {
+  const Json* groups = units.find(key);
+  if (groups == nullptr || !groups->is_array()) return 0;
   std::size_t count = 0;
   for (const auto& group : *groups) count += group.is_object() ? group.size() : 0;
   return count;
 }
 
-bool same_member(const Json& before, const Json& after, const std::string& key) {
-  const auto old_value = before.find(key);
-  const auto new_value = after.find(key);
-  if (old_value == before.end() || new_value == after.end()) {
-    return (old_value == before.end()) == (new_value == after.end());
-  }
+bool same_member(const MemberIndex& before, const MemberIndex& after, const std::string& key) {
+  const Json* old_value = before.find(key);
+  const Json* new_value = after.find(key);
+  if (old_value == nullptr || new_value == nullptr)
+    return (old_value == nullptr) == (new_value == nullptr);
   return content_equal(*old_value, *new_value);
 }
 
@@ -106,29 +125,44 @@ struct FolderPreview {
   FolderMedia media;
 };
 
+// The four objects of a preview, indexed once.
+struct FolderLookups {
+  explicit FolderLookups(const FolderPreview& folder)
+      : toc_before(folder.toc.before),
+        toc_after(folder.toc.after),
+        units_before(folder.units.before),
+        units_after(folder.units.after) {}
+  MemberIndex toc_before;
+  MemberIndex toc_after;
+  MemberIndex units_before;
+  MemberIndex units_after;
+};
+
 // The units the archive names, table of contents first, each once, as unit keys.
 std::vector<std::string> named_units(const ArchiveRead& read) {
   std::vector<std::string> keys;
+  std::unordered_set<std::string> seen;
   for (const auto* object : {&read.toc, &read.units}) {
     if (!*object) continue;
     for (const auto& [name, value] : (*object)->items()) {
       auto key = unit_key(name);
-      if (std::ranges::find(keys, key) == keys.end()) keys.push_back(std::move(key));
+      if (seen.insert(key).second) keys.push_back(std::move(key));
     }
   }
   return keys;
 }
 
-const char* change_of(const FolderPreview& folder, const std::string& key) {
-  if (!folder.toc.before.contains(key) && !folder.units.before.contains(key)) return "added";
-  const bool same = same_member(folder.toc.before, folder.toc.after, key) &&
-                    same_member(folder.units.before, folder.units.after, key);
+const char* change_of(const FolderLookups& lookups, const std::string& key) {
+  if (!lookups.toc_before.find(key) && !lookups.units_before.find(key)) return "added";
+  const bool same = same_member(lookups.toc_before, lookups.toc_after, key) &&
+                    same_member(lookups.units_before, lookups.units_after, key);
   return same ? "unchanged" : "changed";
 }
 
-Json unit_record(const FolderPreview& folder, const MediaPreview& media, const std::string& key) {
+Json unit_record(const FolderPreview& folder, const FolderLookups& lookups,
+                 const MediaPreview& media, const std::string& key) {
   const auto number = unit_number(key);
-  const auto count = sentence_count(folder.units.after, key);
+  const auto count = sentence_count(lookups.units_after, key);
   Json missing_audio = Json::array();
   for (std::uint32_t sentence = 1; sentence <= count; ++sentence) {
     const AudioSlot slot{number.value_or(0), sentence};
@@ -139,46 +173,47 @@ Json unit_record(const FolderPreview& folder, const MediaPreview& media, const s
   const bool image = number && (media.image_units().contains(*number) ||
                                 folder.media.image_units.contains(*number));
   return {{"id", key},
-          {"change", change_of(folder, key)},
+          {"change", change_of(lookups, key)},
           {"sentences", count},
           {"missingAudio", std::move(missing_audio)},
           {"image", image}};
 }
 
 // Pictures for no unit, and recordings for no sentence, of the library after the import.
-void unmatched_media(const FolderPreview& folder, const MediaPreview& media, Json& report) {
+void unmatched_media(const FolderLookups& lookups, const MediaPreview& media, Json& report) {
   for (const auto* item : media.written()) {
     if (item->what.kind == ItemKind::Image) {
       const auto key = unit_key(fs::path(item->what.target).stem().string());
-      if (!folder.toc.after.contains(key) && !folder.units.after.contains(key)) {
+      if (!lookups.toc_after.find(key) && !lookups.units_after.find(key)) {
         report["unmatchedImages"].push_back(item->name);
       }
       continue;
     }
     const auto audio = audio_key(item->what.target);
     const auto key = unit_key("Unit" + std::to_string(audio->unit));
-    if (audio->sentence > sentence_count(folder.units.after, key)) {
+    if (audio->sentence > sentence_count(lookups.units_after, key)) {
       report["unmatchedAudio"].push_back(item->name);
     }
   }
 }
 
 // The answer tables of every unit the table of contents names, as the import would leave them.
-void answer_tables(const FolderPreview& folder, const std::optional<Json>& toc, Json& report) {
+void answer_tables(const FolderLookups& lookups, const std::optional<Json>& toc, Json& report) {
   if (!toc) return;
   std::set<std::string> checked;
   for (const auto& [name, ignored] : toc->items()) {
     const auto key = unit_key(name);
     if (!checked.insert(key).second) continue;
-    const auto& properties = folder.toc.after[key];
-    if (!properties.is_object()) continue;
-    const auto sentences = sentence_count(folder.units.after, key);
-    if (properties.contains(kAcceptedAnswers)) {
-      check_accepted_answers(key, properties[kAcceptedAnswers], sentences,
+    const Json* properties = lookups.toc_after.find(key);
+    if (!properties || !properties->is_object()) continue;
+    const auto sentences = sentence_count(lookups.units_after, key);
+    if (properties->contains(kAcceptedAnswers)) {
+      check_accepted_answers(key, (*properties)[kAcceptedAnswers], sentences,
                              report["acceptedAnswers"]);
     }
-    if (properties.contains(kAnswerPatterns)) {
-      check_answer_patterns(key, properties[kAnswerPatterns], sentences, report["answerPatterns"]);
+    if (properties->contains(kAnswerPatterns)) {
+      check_answer_patterns(key, (*properties)[kAnswerPatterns], sentences,
+                            report["answerPatterns"]);
     }
   }
 }
@@ -237,9 +272,10 @@ Json build_report(const FolderPreview& folder, const ArchiveRead& read, Json ski
                            "duplicateKeys", "sameTarget", "setAside"}) {
     report[list] = Json::array();
   }
+  const FolderLookups lookups(folder);
   std::size_t sentences = 0;
   for (const auto& key : named_units(read)) {
-    auto unit = unit_record(folder, read.media, key);
+    auto unit = unit_record(folder, lookups, read.media, key);
     sentences += unit["sentences"].get<std::size_t>();
     report["units"].push_back(std::move(unit));
   }
@@ -247,8 +283,8 @@ Json build_report(const FolderPreview& folder, const ArchiveRead& read, Json ski
   report["import"] =
       to_json(ImportSummary{folder.toc.added, folder.toc.updated, read.media.images_written(),
                             read.media.audio_written(), report["skipped"].size()});
-  unmatched_media(folder, read.media, report);
-  answer_tables(folder, read.toc, report);
+  unmatched_media(lookups, read.media, report);
+  answer_tables(lookups, read.toc, report);
   duplicate_keys("toc.json", read.toc, report);
   duplicate_keys("units.json", read.units, report);
   same_targets(read, report);

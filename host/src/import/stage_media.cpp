@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace tovek {
 namespace {
@@ -28,36 +30,28 @@ class Descriptor {
   int fd_;
 };
 
-bool read_exactly(int fd, char* buffer, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::read(fd, buffer, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    buffer += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Never through a link, and never a FIFO or device planted under the name: anything but a
-// regular file of the same size counts as different and is replaced.
-std::expected<bool, ZipReadError> holds_entry(const std::filesystem::path& file,
-                                              const ZipReader& zip, std::uint64_t index,
-                                              std::uint64_t size) {
+// The present file is the entry when it is a regular file of the entry's declared size whose
+// bytes have the entry's declared CRC-32: the archive is not inflated and nothing is compared
+// byte by byte, so a re-import reads only the folder. Never through a link, and never a FIFO or
+// device planted under the name: anything else counts as different and is replaced.
+bool holds_entry(const std::filesystem::path& file, std::uint64_t size,
+                 std::optional<std::uint32_t> crc) {
+  if (!crc) return false;
   Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return false;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (static_cast<std::uint64_t>(info.st_size) != size) return false;
-  std::string present(ZipReader::kChunkBytes, '\0');
-  bool same = true;
-  auto complete = zip.stream_entry(index, [&](std::string_view chunk) {
-    same = read_exactly(fd.get(), present.data(), chunk.size()) &&
-           std::memcmp(present.data(), chunk.data(), chunk.size()) == 0;
-    return same;
-  });
-  if (!complete) return std::unexpected(complete.error());
-  return same && *complete;
+  std::string chunk(ZipReader::kChunkBytes, '\0');
+  uLong present = ::crc32(0L, Z_NULL, 0);
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    present = ::crc32(present, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(n));
+  }
+  return present == *crc;
 }
 
 std::expected<TempFile, std::string> copy_entry(const ZipReader& zip, const ImportItem& item,
@@ -93,9 +87,7 @@ std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const
   const auto size = zip.declared_size(item.index);
   if (!size) return std::unexpected(read_failure(item, {ZipReadError::Stage::Open, size.error()}));
   const auto current = staged.pending(target).value_or(target);
-  auto unchanged = holds_entry(current, zip, item.index, *size);
-  if (!unchanged) return std::unexpected(read_failure(item, unchanged.error()));
-  if (*unchanged) return WriteOutcome::Unchanged;
+  if (holds_entry(current, *size, zip.declared_crc(item.index))) return WriteOutcome::Unchanged;
   auto copy = copy_entry(zip, item, target);
   if (!copy) return std::unexpected(copy.error());
   staged.add(std::move(*copy), target);

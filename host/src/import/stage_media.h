@@ -13,10 +13,10 @@ namespace tovek {
 enum class WriteOutcome { Written, Unchanged };
 
 // Copies a picture or recording of the archive to a temporary file staged to replace `target`,
-// unless `target` (or what is already staged for it) holds exactly the entry's bytes: an
-// unchanged file is not touched and keeps its times. The entry is never held whole: it is
-// compared with the present file chunk by chunk, the sizes first, and copied chunk by chunk.
-// The error is a Korean message for the user.
+// unless `target` (or what is already staged for it) is unchanged: a regular file of the entry's
+// declared size whose CRC-32 (zlib's crc32) is the entry's declared one. An unchanged file is not
+// touched, keeps its times, and the entry is never inflated. Entries are copied chunk by chunk,
+// never held whole. The error is a Korean message for the user.
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
                                                      const std::filesystem::path& target,
                                                      StagedFiles& staged);

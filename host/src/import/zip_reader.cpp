@@ -145,6 +145,14 @@ std::expected<std::uint64_t, std::string> ZipReader::declared_size(std::uint64_t
   return stat.size;
 }
 
+std::optional<std::uint32_t> ZipReader::declared_crc(std::uint64_t index) const {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_.get(), index, ZIP_FL_ENC_RAW, &stat) != 0) return std::nullopt;
+  if ((stat.valid & ZIP_STAT_CRC) == 0) return std::nullopt;
+  return stat.crc;
+}
+
 std::expected<void, std::string> ZipReader::check_entry(std::uint64_t index) const {
   OpenEntry entry(zip_fopen_index(archive_.get(), index, 0));
   if (!entry) return std::unexpected(zip_reason(zip_get_error(archive_.get())));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,8 @@ class ZipReader {
   std::string raw_name(std::uint64_t index) const;
   // The uncompressed size the central directory declares for the entry.
   std::expected<std::uint64_t, std::string> declared_size(std::uint64_t index) const;
+  // The CRC-32 the central directory declares for the entry's uncompressed bytes, if any.
+  std::optional<std::uint32_t> declared_crc(std::uint64_t index) const;
   // Opens the entry and closes it unread: checks its local header, encryption and method.
   std::expected<void, std::string> check_entry(std::uint64_t index) const;
   // The whole decompressed entry, CRC verified. Never holds more than the declared size.
