@@ -186,11 +186,12 @@ TEST(LearnerAnswers, CommandsTakeTheSentenceAndTheAnswer) {
 
   const std::pair<const char*, const char*> bad[] = {
       {R"({"korean": "하나", "english": "One.", "answer": "1."})",
-       "invalid args `unit` for command `accept_answer`: command accept_answer missing required "
-       "key unit"},
+       "accept_answer 명령에 필요한 `unit` 인수가 없습니다 (command accept_answer missing "
+       "required key unit)"},
       {R"({"unit": "Unit01", "korean": "하나", "english": "One.", "answer": 1})",
-       "invalid args `answer` for command `accept_answer`: invalid type: integer `1`, expected a "
-       "string"},
+       "accept_answer 명령의 `answer` 인수가 올바르지 않습니다: 값의 종류가 맞지 않습니다 "
+       "(invalid args `answer` for command `accept_answer`: invalid type: integer `1`, "
+       "expected a string)"},
   };
   for (const auto& [given, message] : bad) {
     const auto refused = run_command(state, services, "accept_answer", Json::parse(given));

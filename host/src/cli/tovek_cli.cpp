@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,13 @@ constexpr int kFindings = 3;
 constexpr std::string_view kCheckArchive = "check_archive";
 constexpr std::string_view kExportAccepted = "export_accepted";
 constexpr std::string_view kMakeArchive = "make_archive";
+// Commands of the terminal only, beside the page's command table.
+constexpr std::array kToolCommands = {kCheckArchive, kExportAccepted, kMakeArchive};
+
+bool known_command(std::string_view name) {
+  return tovek::find_command(name) != nullptr ||
+         std::ranges::find(kToolCommands, name) != kToolCommands.end();
+}
 
 class TerminalServices final : public tovek::HostServices {
  public:
@@ -89,7 +97,8 @@ class TerminalServices final : public tovek::HostServices {
 int usage() {
   std::cerr << "사용법: tovek-cli 명령 [인수_JSON]\n명령:";
   for (const auto& spec : tovek::command_table()) std::cerr << ' ' << spec.name;
-  std::cerr << ' ' << kCheckArchive << ' ' << kExportAccepted << ' ' << kMakeArchive << std::endl;
+  for (const auto name : kToolCommands) std::cerr << ' ' << name;
+  std::cerr << std::endl;
   return kUsage;
 }
 
@@ -180,7 +189,7 @@ int make_archive(const tovek::HostState& state, const Json& args) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) return usage();
-  if (argv[1] != kCheckArchive && tovek::find_command(argv[1]) == nullptr) {
+  if (!known_command(argv[1])) {
     std::cerr << "알 수 없는 명령입니다: " << argv[1] << '\n';
     return usage();
   }
