@@ -131,7 +131,7 @@ class Package(unittest.TestCase):
         with tempfile.TemporaryDirectory() as data_dir:
             env = {**os.environ, "TOVEK_DATA_DIR": data_dir}
             summary = json.loads(run(cli, "prepare_data", env=env))
-            self.assertEqual(summary["unitsAdded"], 12)
+            self.assertEqual(summary["unitsAdded"], 36)
 
     def test_every_library_of_the_program_resolves(self):
         linked = run("ldd", self.root / "usr/lib/tovek-english/tovek-english")
@@ -161,7 +161,7 @@ class Package(unittest.TestCase):
         self.assertFalse(ended, "the program ended early: " + log_path.read_text(errors="replace")[-2000:])
         self.assertTrue(marker.exists(), "the shipped data was not installed on the first start")
         toc = json.loads((data_dir / "data" / "toc.json").read_text(encoding="utf-8"))
-        self.assertEqual(len(toc), 12)
+        self.assertEqual(len(toc), 36)
 
 
 if __name__ == "__main__":

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "common/flush.h"
 #include "common/temp_file.h"
@@ -39,6 +41,24 @@ struct OpenLog {
   Database db;
   FileIdentity identity;
 };
+
+// Switching to WAL needs a moment alone with the file: a second process opening the log at the
+// same instant gets "database is locked" at once, without the busy handler. Wait for it as a
+// busy write would.
+void use_write_ahead_log(Database& db) {
+  constexpr auto kRetryEvery = std::chrono::milliseconds(20);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (true) {
+    try {
+      use_write_ahead_log(db);
+      return;
+    } catch (const SqliteError&) {
+      if (std::chrono::steady_clock::now() >= deadline) throw;
+      std::this_thread::sleep_for(kRetryEvery);
+    }
+  }
+}
 
 std::mutex& shared_logs_lock() {
   static std::mutex lock;
@@ -95,7 +115,7 @@ std::expected<Database, std::string> open_review_log(const std::filesystem::path
     }
     // WAL: readers never wait for the writer, and a killed writer leaves at most its own
     // uncommitted transaction behind. FULL makes a commit survive a power cut as well.
-    db.exec("PRAGMA journal_mode = WAL");
+    use_write_ahead_log(db);
     db.exec("PRAGMA synchronous = FULL");
     // The connection lives as long as the program: pages read through a memory map and kept in
     // a larger cache spare a long review queue its read() calls and repeated reads.
