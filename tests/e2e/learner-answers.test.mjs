@@ -98,12 +98,13 @@ test('a missed answer counted as right is right from then on, and rated at its t
       ['Unit01', '고마워요.', 'Thank you.', 'Thanks so much.'],
     ],
   );
-  // Good at the first try; Hard at the third, logged once in place of the reveal.
-  await waitFor(async () => (await memoryOf('Thank you.'))?.lastRating === 2, 'the reveal replaced');
+  // Good at the first try; at the third, after the hint, Again all the same, logged once in
+  // place of the reveal.
+  await waitFor(async () => (await memoryOf('Thank you.'))?.attempts === 1, 'the reveal replaced');
   const bag = await memoryOf("I've lost my bag.");
   const thanks = await memoryOf('Thank you.');
   assert.deepEqual([bag.lastRating, bag.attempts, bag.misses], [3, 1, 0]);
-  assert.deepEqual([thanks.lastRating, thanks.attempts, thanks.misses], [2, 1, 1]);
+  assert.deepEqual([thanks.lastRating, thanks.attempts, thanks.misses], [1, 1, 1]);
 
   // The next run grades the same answers right at once.
   await (await $('[data-act="again"]')).click();

@@ -111,9 +111,8 @@ test('a unit run is logged per sentence, counted when the library shows, and tod
   await next('2 / 3');
   await miss(3);
   // A revealed sentence is logged once the learner moves on (until then "내 답도 맞아요" may
-  // still count the answer as right); it is due within minutes, so the button counts it at once.
+  // still count the answer as right); the button counts it when the library shows.
   await next('3 / 3');
-  await waitFor(async () => (await reviewCount()) === 2, 'the count after the reveal');
   await miss(1);
   await answerRight('thank you');
   await next();
