@@ -99,11 +99,12 @@ test('the bridge answers every kind of call exactly once', async (t) => {
   ]);
 
   for (const [cmd, args, expected] of [
-    ['no_such_command', null, /no_such_command/],
-    ['APP_INFO', null, /APP_INFO/],
-    ['import_data', {}, /invalid args `path` for command `import_data`/],
-    ['save_result', { result: 'not an object' }, /invalid args `result` for command `save_result`/],
-    ['get_library', [1, 2], /invalid args/],
+    ['no_such_command', null, /^알 수 없는 명령입니다: no_such_command$/],
+    ['APP_INFO', null, /^알 수 없는 명령입니다: APP_INFO$/],
+    ['import_data', {}, /^import_data 명령에 필요한 `path` 인수가 없습니다 \(command import_data missing required key path\)$/],
+    ['save_result', { result: 'not an object' }, /^save_result 명령의 `result` 인수가 올바르지 않습니다: 값의 종류가 맞지 않습니다 \(invalid args `result`/],
+    ['get_library', [1, 2], /^get_library 명령의 인수가 올바르지 않습니다: 인수는 객체여야 합니다 \(invalid args/],
+    ['save_review_settings', {}, /^save_review_settings 명령에 필요한 `settings` 인수가 없습니다/],
   ]) {
     const answer = await callHost(driver, cmd, args);
     assert.equal(answer.ok, false, `${cmd} should be rejected`);

@@ -60,12 +60,6 @@ std::string rejection(std::string_view key, std::string_view command, const Prob
          "` for command `" + std::string(command) + "`: " + problem.detail + ")";
 }
 
-std::string missing_argument(std::string_view key, std::string_view command) {
-  return std::string(command) + " 명령에 필요한 `" + std::string(key) +
-         "` 인수가 없습니다 (command " + std::string(command) + " missing required key " +
-         std::string(key) + ")";
-}
-
 // The argument value under `key`, if present.
 const Json* argument(const Json& args, std::string_view key) {
   if (!args.is_object()) return nullptr;
@@ -259,6 +253,17 @@ auto decode(const Json& args, std::string_view key, std::string_view command, De
 }
 
 }  // namespace
+
+std::string missing_argument(std::string_view key, std::string_view command) {
+  return std::string(command) + " 명령에 필요한 `" + std::string(key) +
+         "` 인수가 없습니다 (command " + std::string(command) + " missing required key " +
+         std::string(key) + ")";
+}
+
+std::string arguments_not_an_object(std::string_view command) {
+  return std::string(command) + " 명령의 인수가 올바르지 않습니다: 인수는 객체여야 합니다 " +
+         "(invalid args for command `" + std::string(command) + "`: arguments must be an object)";
+}
 
 std::expected<std::filesystem::path, std::string> decode_path_arg(const Json& args,
                                                                   std::string_view command) {

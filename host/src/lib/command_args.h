@@ -25,4 +25,8 @@ std::expected<std::string, std::string> decode_unit_arg(const Json& args, std::s
 std::expected<std::string, std::string> decode_text_arg(const Json& args, std::string_view key,
                                                         std::string_view command);
 
+// The rejection texts of an argument that is missing, and of arguments that are no object.
+std::string missing_argument(std::string_view key, std::string_view command);
+std::string arguments_not_an_object(std::string_view command);
+
 }  // namespace tovek

@@ -89,7 +89,7 @@ std::expected<const Json*, std::string> whole_arg(const Json& args, std::string_
   if (args.is_object()) {
     if (const auto found = args.find(key); found != args.end()) return &*found;
   }
-  return std::unexpected("command " + std::string(command) + " missing required key " + key);
+  return std::unexpected(missing_argument(key, command));
 }
 
 CommandResult save_review_settings_command(const HostState& state, const Json& args) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "lib/command_args.h"
 #include "lib/commands.h"
 
 namespace tovek {
@@ -82,8 +83,7 @@ void CommandBridge::handle(const Json& message, PageReply reply) {
   if (spec == nullptr) return reply.reject("알 수 없는 명령입니다: " + name->get<std::string>());
   auto args = call_args(message);
   if (!args) {
-    return reply.reject("invalid args for command `" + std::string(spec->name) +
-                        "`: arguments must be an object");
+    return reply.reject(arguments_not_an_object(spec->name));
   }
   if (!state_) return reply.reject("프로그램 준비가 아직 끝나지 않았습니다.");
 
