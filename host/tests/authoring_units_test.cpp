@@ -105,10 +105,19 @@ TEST_F(MadeUnits, SaveRecordsOnlyChangedEnglishAndExportImportsIdentically) {
   }
 }
 
+// The draft with the fair answers of sentence `number` replaced.
+Json with_answers(Json args, std::size_t number, std::vector<std::string> answers) {
+  args["draft"]["sentences"][number - 1]["answers"] = std::move(answers);
+  return args;
+}
+
 TEST_F(MadeUnits, ShippedUnitsAreNotEditedInPlaceAndBadDraftsChangeNothing) {
-  folder_.toc(R"({"Unit05": {"제목": "여행", "강의영상": ""}})")
-      .units(R"({"Unit05": [{"가요.": "Go."}]})");
+  folder_
+      .toc(R"({"Unit05": {"제목": "여행", "강의영상": ""},
+               "Unit06": {"제목": "내 유닛", "강의영상": "", "직접만든유닛": true}})")
+      .units(R"({"Unit05": [{"가요.": "Go."}], "Unit06": [{"와요.": "Come."}]})");
   const auto toc_before = folder_.read("data/toc.json");
+  const auto two_rows = draft("", {{{"가요.", "Go.", ""}, {"와요.", "Come.", ""}}});
   struct Case {
     Json args;
     std::string message_part;
@@ -118,13 +127,22 @@ TEST_F(MadeUnits, ShippedUnitsAreNotEditedInPlaceAndBadDraftsChangeNothing) {
       {draft("", {{{"가요.", "", ""}}}), "1번째 줄: 영어 문장이 없습니다."},
       {draft("", {{{"가요.", "Go.", ""}, {"가요.", "Go.", ""}}}), "2번째 줄: 같은 한국어"},
       {{{"draft", {{"title", ""}, {"sentences", Json::array()}}}}, "제목"},
+      // Malformed patterns in check_archive's words: the pattern counted among the sentence's
+      // patterns only, the position in characters of that pattern.
+      {with_answers(two_rows, 2, {"Come here.", "(Please) come.", "Come [here|there"}),
+       "답안 패턴이 올바르지 않습니다: 새 유닛 2번 2번째 패턴 6번째 글자 (괄호 짝이 맞지 않음)"},
+      {with_answers(draft("Unit06", {{{"와요.", "Come.", ""}}}), 1, {"Come | here."}),
+       "답안 패턴이 올바르지 않습니다: Unit06 1번 1번째 패턴 6번째 글자 (괄호 밖의 |)"},
   };
   for (const auto& c : cases) {
+    services_.progress.clear();
     auto saved = run("save_unit", c.args);
     ASSERT_FALSE(saved) << c.message_part;
     EXPECT_NE(saved.error().find(c.message_part), std::string::npos) << saved.error();
+    EXPECT_EQ(services_.progress, std::vector<Json>()) << "refused before the first recording";
   }
   EXPECT_EQ(folder_.read("data/toc.json"), toc_before);
+  EXPECT_FALSE(folder_.exists("mp3"));
 }
 
 TEST_F(MadeUnits, MakeArchiveFromACp949TableTakesTheNextFreeKeyAndChecksClean) {
@@ -153,6 +171,19 @@ TEST_F(MadeUnits, MakeArchiveFromACp949TableTakesTheNextFreeKeyAndChecksClean) {
                              {"path", archive.string()},
                              {"title", "x"}},
                             {}));
+
+  write_file(out_.path() / "patterns.tsv", "가요.\tGo.\tLet's go.\t(Let's|We) go)\n");
+  const fs::path refused = out_.path() / "refused.zip";
+  auto bad = make_archive(folder_.root(),
+                          {{"source", (out_.path() / "patterns.tsv").string()},
+                           {"path", refused.string()},
+                           {"title", "x"}},
+                          {});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(
+      bad.error(),
+      "답안 패턴이 올바르지 않습니다: Unit08 1번 1번째 패턴 14번째 글자 (괄호 짝이 맞지 않음)");
+  EXPECT_FALSE(fs::exists(refused));
 }
 
 TEST(UnitArchive, AStoppedWriteLeavesTheTargetAsItWas) {

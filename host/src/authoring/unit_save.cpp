@@ -3,6 +3,7 @@
 #include <map>
 
 #include "authoring/authoring_args.h"
+#include "authoring/draft_patterns.h"
 #include "authoring/make_archive.h"
 #include "authoring/table_sentences.h"
 #include "authoring/unit_content.h"
@@ -14,6 +15,9 @@
 
 namespace tovek {
 namespace {
+
+// What a unit without a key is called in a refusal: the editor's heading for it.
+constexpr std::string_view kNewUnitName = "새 유닛";
 
 std::string text_member(const Json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -100,6 +104,10 @@ std::expected<UnitDraft, std::string> decode_unit_draft(const Json& draft) {
 
 std::expected<Json, std::string> save_unit(const std::filesystem::path& data_dir, UnitDraft unit,
                                            const UnitProgress& progress, std::stop_token stop) {
+  if (auto patterns = check_draft_patterns(unit, unit.key.empty() ? kNewUnitName : unit.key);
+      !patterns) {
+    return std::unexpected(patterns.error());
+  }
   if (unit.key.empty()) {
     auto key = next_free_unit_key(data_dir);
     if (!key) return std::unexpected(key.error());
