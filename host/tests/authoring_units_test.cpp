@@ -8,6 +8,7 @@
 #include "lib/commands.h"
 #include "library/read_json_object.h"
 #include "support/data_folder.h"
+#include "support/zip_builder.h"
 
 namespace tovek {
 namespace {
@@ -184,6 +185,41 @@ TEST_F(MadeUnits, MakeArchiveFromACp949TableTakesTheNextFreeKeyAndChecksClean) {
       bad.error(),
       "답안 패턴이 올바르지 않습니다: Unit08 1번 1번째 패턴 14번째 글자 (괄호 짝이 맞지 않음)");
   EXPECT_FALSE(fs::exists(refused));
+}
+
+// Stands for another writer (tovek-cli import_data) that brings its unit in while a new unit
+// is being recorded: it imports as soon as the save reports its first step.
+class ImportWhileRecording final : public HostServices {
+ public:
+  ImportWhileRecording(fs::path data_dir, fs::path archive)
+      : data_dir_(std::move(data_dir)), archive_(std::move(archive)) {}
+  std::expected<void, std::string> open_path(const std::string&) override { return {}; }
+  void emit(std::string_view event, const Json&) override {
+    if (event != "unit-save-progress" || imported_) return;
+    imported_ = true;
+    auto summary = import_archive(data_dir_, archive_, {});
+    EXPECT_TRUE(summary) << summary.error();
+  }
+
+ private:
+  fs::path data_dir_, archive_;
+  bool imported_ = false;
+};
+
+TEST(MadeUnitKeys, ANewUnitTakesNoKeyAnotherWriterTookWhileItWasRecorded) {
+  DataFolder folder;
+  TempDir out;
+  const fs::path other = out.path() / "other.zip";
+  testing::write_zip(other, {{"data/toc.json", R"({"Unit01": {"제목": "여행", "강의영상": ""}})"},
+                             {"data/units.json", R"({"Unit01": [{"가요.": "Go."}]})"}});
+  ImportWhileRecording services(folder.root(), other);
+  auto saved = run_command(HostState{folder.root()}, services, "save_unit",
+                           draft("", {{{"걸어요.", "I walk.", ""}}}));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["unit"], "Unit02");
+  EXPECT_EQ(content_member(folder.data_file("toc.json"), "Unit01")["제목"], "여행");
+  EXPECT_EQ(content_member(folder.data_file("units.json"), "Unit02"),
+            Json::parse(R"([{"걸어요.": "I walk."}])"));
 }
 
 TEST(UnitArchive, AStoppedWriteLeavesTheTargetAsItWas) {
