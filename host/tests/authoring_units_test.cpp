@@ -119,6 +119,8 @@ TEST_F(MadeUnits, ShippedUnitsAreNotEditedInPlaceAndBadDraftsChangeNothing) {
       .units(R"({"Unit05": [{"가요.": "Go."}], "Unit06": [{"와요.": "Come."}]})");
   const auto toc_before = folder_.read("data/toc.json");
   const auto two_rows = draft("", {{{"가요.", "Go.", ""}, {"와요.", "Come.", ""}}});
+  auto long_point = two_rows;
+  long_point["draft"]["point"] = std::string(200, 'p');
   struct Case {
     Json args;
     std::string message_part;
@@ -128,6 +130,7 @@ TEST_F(MadeUnits, ShippedUnitsAreNotEditedInPlaceAndBadDraftsChangeNothing) {
       {draft("", {{{"가요.", "", ""}}}), "1번째 줄: 영어 문장이 없습니다."},
       {draft("", {{{"가요.", "Go.", ""}, {"가요.", "Go.", ""}}}), "2번째 줄: 같은 한국어"},
       {{{"draft", {{"title", ""}, {"sentences", Json::array()}}}}, "제목"},
+      {long_point, "문법 포인트가 개요 그림의 한 줄에 들어가지 않습니다."},
       // Malformed patterns in check_archive's words: the pattern counted among the sentence's
       // patterns only, the position in characters of that pattern.
       {with_answers(two_rows, 2, {"Come here.", "(Please) come.", "Come [here|there"}),

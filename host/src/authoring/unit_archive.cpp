@@ -75,6 +75,9 @@ std::string recording_name(const UnitDraft& unit, std::size_t index) {
 }  // namespace
 
 std::expected<UnitRecordings, std::string> record_unit(const UnitArchiveRequest& request) {
+  // The picture is drawn once the key is known; a grammar point too long for it is refused now,
+  // before the learner waits for the recordings.
+  if (auto sheet = sheet_svg(request.unit); !sheet) return std::unexpected(sheet.error());
   report_step(request, 0);
   auto recordings = record_all(request);
   if (request.stop.stop_requested()) return std::unexpected(std::string(kRecordingCancelled));

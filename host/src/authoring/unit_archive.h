@@ -47,7 +47,7 @@ struct UnitRecordings {
 
 // Records every sentence of the unit that `reuse` has no recording for, on two threads. Steps
 // 0 to one per sentence of the whole write are reported. The unit's key may still be empty.
-// Fails only when stopped.
+// Fails when stopped, and before any recording when the grammar point does not fit the picture.
 std::expected<UnitRecordings, std::string> record_unit(const UnitArchiveRequest& request);
 
 // Writes one unit as an archive in the import layout at `target`: data/toc.json and
