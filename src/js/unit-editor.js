@@ -25,7 +25,7 @@ const editor = {
   saving: false,
   progress: null, // { done, total } of the running save
   result: null, // { ok, text } of the last save or export
-  rowError: null, // { row, col, text, place } of a save refused for one sentence, shown beside it
+  rowError: null, // { row, col, pattern, position, text } of a save refused for one sentence
   exportKeys: new Set(),
 };
 
@@ -275,19 +275,18 @@ async function saveDraft() {
 // A refusal about one sentence goes beside its row; any other under the form.
 function refuse(text, rows) {
   const place = refusalPlace(text);
-  if (place && place.row < rows) editor.rowError = { row: place.row, col: place.col, text, place };
+  if (place && place.row < rows) editor.rowError = { ...place, text };
   else editor.result = { ok: false, text };
 }
 
 // Redraws after a save, the focus in the refused cell (on the faulty character of a pattern)
 // or on the save button.
 function showRefusalOrSave() {
-  const refused = editor.rowError;
-  if (!refused) return renderUnitEditor("btn-unit-save");
-  const id = `ue-${refused.row}-${refused.col}`;
+  if (!editor.rowError) return renderUnitEditor("btn-unit-save");
+  const { row, col, pattern, position } = editor.rowError;
+  const id = `ue-${row}-${col}`;
   renderUnitEditor(id);
   const cell = $(`#${id}`);
-  const { pattern, position } = refused.place;
   const range = pattern === undefined ? null : patternSelection(cell?.value ?? "", pattern, position);
   if (range) cell.setSelectionRange(...range);
 }
