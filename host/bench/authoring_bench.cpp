@@ -1,6 +1,6 @@
 // authoring-bench: times what making a unit costs, in-process (bench/authoring runs it):
-// recording one 12-word sentence, and writing a 30-sentence unit's archive with every recording
-// and the overview picture made afresh.
+// recording one 12-word sentence, and saving a 30-sentence unit into a data folder as the editor
+// does, every recording and the overview picture made afresh and the import's flushes included.
 //
 //   authoring-bench [--runs 9] [--dir /tmp/tovek-bench-authoring]
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "authoring/speech.h"
-#include "authoring/unit_archive.h"
+#include "authoring/unit_save.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void print(const char* what, Timing timing, int goal_ms) {
 }
 
 tovek::UnitDraft thirty_sentence_unit() {
-  tovek::UnitDraft unit{"Unit40", "아침 습관", "Morning Habits", "현재시제: 습관과 일상", "", {}};
+  tovek::UnitDraft unit{"", "아침 습관", "Morning Habits", "현재시제: 습관과 일상", "", {}};
   for (int i = 1; i <= 30; ++i) {
     unit.sentences.push_back({"저는 아침마다 " + std::to_string(i) + "분 동안 걸어요.",
                               "I walk for " + std::to_string(i) + " minutes every morning.",
@@ -80,12 +80,19 @@ int main(int argc, char** argv) {
         200);
 
   const auto unit = thirty_sentence_unit();
-  print("30-sentence unit written with recordings and picture",
+  int saves = 0;
+  print("30-sentence unit saved with recordings and picture",
         median_ms(std::max(1, runs / 3),
                   [&] {
-                    if (!tovek::write_unit_archive({unit, true, {}, {}, {}}, dir / "unit.zip")) {
+                    // A fresh data folder each time: the unit is new, so everything is made.
+                    const auto folder = dir / ("folder" + std::to_string(++saves));
+                    fs::remove_all(folder);
+                    auto saved = tovek::save_unit(folder, unit, {}, {});
+                    if (!saved) {
+                      std::cerr << saved.error() << "\n";
                       std::abort();
                     }
+                    fs::remove_all(folder);
                   }),
         10000);
 }

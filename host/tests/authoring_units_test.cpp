@@ -8,6 +8,7 @@
 #include "lib/commands.h"
 #include "library/read_json_object.h"
 #include "support/data_folder.h"
+#include "support/zip_builder.h"
 
 namespace tovek {
 namespace {
@@ -105,10 +106,21 @@ TEST_F(MadeUnits, SaveRecordsOnlyChangedEnglishAndExportImportsIdentically) {
   }
 }
 
+// The draft with the fair answers of sentence `number` replaced.
+Json with_answers(Json args, std::size_t number, std::vector<std::string> answers) {
+  args["draft"]["sentences"][number - 1]["answers"] = std::move(answers);
+  return args;
+}
+
 TEST_F(MadeUnits, ShippedUnitsAreNotEditedInPlaceAndBadDraftsChangeNothing) {
-  folder_.toc(R"({"Unit05": {"제목": "여행", "강의영상": ""}})")
-      .units(R"({"Unit05": [{"가요.": "Go."}]})");
+  folder_
+      .toc(R"({"Unit05": {"제목": "여행", "강의영상": ""},
+               "Unit06": {"제목": "내 유닛", "강의영상": "", "직접만든유닛": true}})")
+      .units(R"({"Unit05": [{"가요.": "Go."}], "Unit06": [{"와요.": "Come."}]})");
   const auto toc_before = folder_.read("data/toc.json");
+  const auto two_rows = draft("", {{{"가요.", "Go.", ""}, {"와요.", "Come.", ""}}});
+  auto long_point = two_rows;
+  long_point["draft"]["point"] = std::string(200, 'p');
   struct Case {
     Json args;
     std::string message_part;
@@ -118,13 +130,23 @@ TEST_F(MadeUnits, ShippedUnitsAreNotEditedInPlaceAndBadDraftsChangeNothing) {
       {draft("", {{{"가요.", "", ""}}}), "1번째 줄: 영어 문장이 없습니다."},
       {draft("", {{{"가요.", "Go.", ""}, {"가요.", "Go.", ""}}}), "2번째 줄: 같은 한국어"},
       {{{"draft", {{"title", ""}, {"sentences", Json::array()}}}}, "제목"},
+      {long_point, "문법 포인트가 개요 그림의 한 줄에 들어가지 않습니다."},
+      // Malformed patterns in check_archive's words: the pattern counted among the sentence's
+      // patterns only, the position in characters of that pattern.
+      {with_answers(two_rows, 2, {"Come here.", "(Please) come.", "Come [here|there"}),
+       "답안 패턴이 올바르지 않습니다: 새 유닛 2번 2번째 패턴 6번째 글자 (괄호 짝이 맞지 않음)"},
+      {with_answers(draft("Unit06", {{{"와요.", "Come.", ""}}}), 1, {"Come | here."}),
+       "답안 패턴이 올바르지 않습니다: Unit06 1번 1번째 패턴 6번째 글자 (괄호 밖의 |)"},
   };
   for (const auto& c : cases) {
+    services_.progress.clear();
     auto saved = run("save_unit", c.args);
     ASSERT_FALSE(saved) << c.message_part;
     EXPECT_NE(saved.error().find(c.message_part), std::string::npos) << saved.error();
+    EXPECT_EQ(services_.progress, std::vector<Json>()) << "refused before the first recording";
   }
   EXPECT_EQ(folder_.read("data/toc.json"), toc_before);
+  EXPECT_FALSE(folder_.exists("mp3"));
 }
 
 TEST_F(MadeUnits, MakeArchiveFromACp949TableTakesTheNextFreeKeyAndChecksClean) {
@@ -153,6 +175,54 @@ TEST_F(MadeUnits, MakeArchiveFromACp949TableTakesTheNextFreeKeyAndChecksClean) {
                              {"path", archive.string()},
                              {"title", "x"}},
                             {}));
+
+  write_file(out_.path() / "patterns.tsv", "가요.\tGo.\tLet's go.\t(Let's|We) go)\n");
+  const fs::path refused = out_.path() / "refused.zip";
+  auto bad = make_archive(folder_.root(),
+                          {{"source", (out_.path() / "patterns.tsv").string()},
+                           {"path", refused.string()},
+                           {"title", "x"}},
+                          {});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(
+      bad.error(),
+      "답안 패턴이 올바르지 않습니다: Unit08 1번 1번째 패턴 14번째 글자 (괄호 짝이 맞지 않음)");
+  EXPECT_FALSE(fs::exists(refused));
+}
+
+// Stands for another writer (tovek-cli import_data) that brings its unit in while a new unit
+// is being recorded: it imports as soon as the save reports its first step.
+class ImportWhileRecording final : public HostServices {
+ public:
+  ImportWhileRecording(fs::path data_dir, fs::path archive)
+      : data_dir_(std::move(data_dir)), archive_(std::move(archive)) {}
+  std::expected<void, std::string> open_path(const std::string&) override { return {}; }
+  void emit(std::string_view event, const Json&) override {
+    if (event != "unit-save-progress" || imported_) return;
+    imported_ = true;
+    auto summary = import_archive(data_dir_, archive_, {});
+    EXPECT_TRUE(summary) << summary.error();
+  }
+
+ private:
+  fs::path data_dir_, archive_;
+  bool imported_ = false;
+};
+
+TEST(MadeUnitKeys, ANewUnitTakesNoKeyAnotherWriterTookWhileItWasRecorded) {
+  DataFolder folder;
+  TempDir out;
+  const fs::path other = out.path() / "other.zip";
+  testing::write_zip(other, {{"data/toc.json", R"({"Unit01": {"제목": "여행", "강의영상": ""}})"},
+                             {"data/units.json", R"({"Unit01": [{"가요.": "Go."}]})"}});
+  ImportWhileRecording services(folder.root(), other);
+  auto saved = run_command(HostState{folder.root()}, services, "save_unit",
+                           draft("", {{{"걸어요.", "I walk.", ""}}}));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["unit"], "Unit02");
+  EXPECT_EQ(content_member(folder.data_file("toc.json"), "Unit01")["제목"], "여행");
+  EXPECT_EQ(content_member(folder.data_file("units.json"), "Unit02"),
+            Json::parse(R"([{"걸어요.": "I walk."}])"));
 }
 
 TEST(UnitArchive, AStoppedWriteLeavesTheTargetAsItWas) {

@@ -8,6 +8,7 @@ import { chooseExportZip, invoke, listen } from "./api.js";
 import { reloadLibrary, state } from "./state.js";
 import { $, esc, toast } from "./ui.js";
 import { isTablePaste, parsePastedRows } from "./pasted-rows.js";
+import { patternSelection, refusalPlace } from "./unit-refusal.js";
 
 const FIELDS = [
   ["title", "제목", "text"],
@@ -24,6 +25,7 @@ const editor = {
   saving: false,
   progress: null, // { done, total } of the running save
   result: null, // { ok, text } of the last save or export
+  rowError: null, // { row, col, pattern, position, text } of a save refused for one sentence
   exportKeys: new Set(),
 };
 
@@ -64,8 +66,17 @@ function fieldHtml([name, label, type]) {
 }
 
 function cellHtml(i, col, label, value) {
+  const refused = editor.rowError?.row === i;
+  const invalid = refused && editor.rowError.col === col ? 'aria-invalid="true"' : "";
+  const described = refused ? `aria-describedby="ue-row-error"` : "";
   return `<td><textarea id="ue-${i}-${col}" data-row="${i}" data-col="${col}" rows="2"
-      aria-label="${i + 1}번 문장 ${label}">${esc(value)}</textarea></td>`;
+      aria-label="${i + 1}번 문장 ${label}" ${invalid} ${described}>${esc(value)}</textarea></td>`;
+}
+
+// The refusal of a save, on a row of its own right under the sentence it is about.
+function rowErrorHtml(i) {
+  if (editor.rowError?.row !== i) return "";
+  return `<tr><td colspan="5"><div class="result bad" id="ue-row-error" role="alert">${esc(editor.rowError.text)}</div></td></tr>`;
 }
 
 function rowHtml(sentence, i) {
@@ -76,7 +87,7 @@ function rowHtml(sentence, i) {
       ${cellHtml(i, "answers", "허용 답안", sentence.answers.join("\n"))}
       <td><button type="button" class="btn sm ghost" id="ue-remove-${i}" data-remove="${i}"
         aria-label="${i + 1}번 문장 삭제">삭제</button></td>
-    </tr>`;
+    </tr>${rowErrorHtml(i)}`;
 }
 
 const progressText = ({ done = 0, total = 0 } = {}) => `녹음과 개요 그림을 만드는 중… ${done} / ${total}`;
@@ -162,6 +173,7 @@ function openDraft(draft, heading) {
   editor.draft = draft;
   editor.heading = heading;
   editor.result = null;
+  editor.rowError = null;
   renderUnitEditor("ue-title");
 }
 
@@ -207,12 +219,14 @@ function onPaste(e) {
   const rows = parsePastedRows(text);
   const at = Number(cell.dataset.row);
   editor.draft.sentences.splice(at, rows.length, ...rows);
+  editor.rowError = null;
   editor.result = { ok: true, text: `${rows.length}개 행을 붙여 넣었습니다.` };
   renderUnitEditor(`ue-${at + rows.length - 1}-ko`);
 }
 
 function removeRow(i) {
   editor.draft.sentences.splice(i, 1);
+  editor.rowError = null;
   if (!editor.draft.sentences.length) editor.draft.sentences.push(emptySentence());
   const next = Math.min(i, editor.draft.sentences.length - 1);
   renderUnitEditor(`ue-${next}-ko`);
@@ -239,6 +253,7 @@ async function saveDraft() {
   editor.saving = true;
   editor.progress = null;
   editor.result = null;
+  editor.rowError = null;
   renderUnitEditor();
   try {
     const saved = await invoke("save_unit", { draft: { ...editor.draft, sentences } });
@@ -250,11 +265,30 @@ async function saveDraft() {
     await reloadLibrary();
     toast(`${saved.unit}을(를) 저장했습니다.`, "ok");
   } catch (err) {
-    editor.result = { ok: false, text: errorText(err) };
+    refuse(errorText(err), sentences.length);
   } finally {
     editor.saving = false;
-    renderUnitEditor("btn-unit-save");
+    showRefusalOrSave();
   }
+}
+
+// A refusal about one sentence goes beside its row; any other under the form.
+function refuse(text, rows) {
+  const place = refusalPlace(text);
+  if (place && place.row < rows) editor.rowError = { ...place, text };
+  else editor.result = { ok: false, text };
+}
+
+// Redraws after a save, the focus in the refused cell (on the faulty character of a pattern)
+// or on the save button.
+function showRefusalOrSave() {
+  if (!editor.rowError) return renderUnitEditor("btn-unit-save");
+  const { row, col, pattern, position } = editor.rowError;
+  const id = `ue-${row}-${col}`;
+  renderUnitEditor(id);
+  const cell = $(`#${id}`);
+  const range = pattern === undefined ? null : patternSelection(cell?.value ?? "", pattern, position);
+  if (range) cell.setSelectionRange(...range);
 }
 
 async function exportUnits() {
@@ -277,6 +311,7 @@ const ACTIONS = {
   "btn-row-add": addRow,
   "btn-unit-close": () => {
     editor.draft = null;
+    editor.rowError = null;
     renderUnitEditor("btn-unit-new");
   },
   "btn-unit-stop": () => invoke("cancel_save_unit").catch((err) => toast(errorText(err), "bad")),

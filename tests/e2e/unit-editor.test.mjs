@@ -106,3 +106,32 @@ test('a unit made from pasted rows is saved, studied, exported and imported unch
     assert.ok(readFileSync(path.join(empty, file)).equals(readFileSync(path.join(app.dataDir, file))), file);
   }
 });
+
+test('a malformed answer pattern is refused under its row with the cursor on the faulty character', { timeout: 60000 }, async () => {
+  await $('[data-view="data"]').click();
+  await $('#btn-unit-new').click();
+  await $('#ue-title').sendKeys('괄호 연습');
+  await $('#ue-0-ko').sendKeys('저는 걸어요.');
+  await $('#ue-0-en').sendKeys('I walk.');
+  await $('#btn-row-add').click();
+  await $('#ue-1-ko').sendKeys('저는 뛰어요.');
+  await $('#ue-1-en').sendKeys('I run.');
+  await $('#ue-1-answers').sendKeys('I jog.', Key.ENTER, '[I|We run.');
+  await $('#btn-unit-save').click();
+
+  await waitFor(async () => (await driver().findElements(By.css('#ue-row-error'))).length === 1, 'the refusal is shown');
+  assert.equal(
+    await $('#ue-row-error').getText(),
+    '답안 패턴이 올바르지 않습니다: 새 유닛 2번 1번째 패턴 1번째 글자 (괄호 짝이 맞지 않음)',
+  );
+  const [focused, start, end] = await driver().executeScript(
+    'const e = document.activeElement; return [e.id, e.selectionStart, e.selectionEnd]');
+  const bracket = 'I jog.\n'.length;
+  assert.deepEqual([focused, start, end], ['ue-1-answers', bracket, bracket + 1]);
+  // The message stands in the row right under the sentence and describes its cells.
+  assert.equal(await driver().executeScript(
+    "return document.querySelector('#ue-row-error').closest('tr').previousElementSibling.contains(document.querySelector('#ue-1-answers'))"), true);
+  assert.equal(await $('#ue-1-answers').getAttribute('aria-invalid'), 'true');
+  await assertAccessible(driver(), 'the unit editor with a refused pattern');
+  assert.equal(existsSync(path.join(app.dataDir, 'images/Unit03.png')), false, 'nothing was saved');
+});

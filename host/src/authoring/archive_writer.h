@@ -8,10 +8,12 @@
 
 namespace tovek {
 
-// One entry of an archive being written: its bytes in memory or a file to copy in.
+// What an entry of an archive being written holds: its bytes in memory or a file to copy in.
+using EntryContent = std::variant<std::string, std::filesystem::path>;
+
 struct ArchiveEntry {
   std::string name;
-  std::variant<std::string, std::filesystem::path> content;
+  EntryContent content;
   bool deflate = false;  // content files are compressed; recordings and pictures already are
 };
 

@@ -1,6 +1,7 @@
 #include "authoring/make_archive.h"
 
 #include "authoring/authoring_args.h"
+#include "authoring/draft_patterns.h"
 #include "authoring/table_reader.h"
 #include "authoring/table_sentences.h"
 #include "common/file_bytes.h"
@@ -66,6 +67,9 @@ std::expected<Json, std::string> make_archive(const std::filesystem::path& data_
   auto sentences = read_sentences(*source);
   if (!sentences) return std::unexpected(sentences.error());
   unit->sentences = std::move(*sentences);
+  if (auto patterns = check_draft_patterns(*unit, unit->key); !patterns) {
+    return std::unexpected(patterns.error());
+  }
 
   auto report = write_unit_archive({*unit, false, {}, progress, {}}, *target);
   if (!report) return std::unexpected(report.error());

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/archive_writer.h"
 #include "authoring/unit_draft.h"
 
 namespace tovek {
@@ -37,11 +38,29 @@ struct UnitArchiveRequest {
   std::stop_token stop;
 };
 
+// A unit's recordings, one per sentence in order (none where the synthesiser could not speak
+// it), made before the unit has to have its key.
+struct UnitRecordings {
+  std::vector<std::optional<EntryContent>> by_sentence;
+  UnitArchiveReport report;
+};
+
+// Records every sentence of the unit that `reuse` has no recording for, on two threads. Steps
+// 0 to one per sentence of the whole write are reported. The unit's key may still be empty.
+// Fails when stopped, and before any recording when the grammar point does not fit the picture.
+std::expected<UnitRecordings, std::string> record_unit(const UnitArchiveRequest& request);
+
 // Writes one unit as an archive in the import layout at `target`: data/toc.json and
-// data/units.json with its entry, a recording per sentence (made here unless `reuse` has one),
-// and its overview picture. A sentence the synthesiser cannot speak is left without a recording
-// and listed; stopping, an unusable grammar point or a failed write fail the whole archive and
-// leave `target` as it was. The error is a Korean message.
+// data/units.json with its entry, the recordings, and its overview picture drawn here. The
+// picture's and the archive's steps are reported. An unusable grammar point or a failed write
+// fail the whole archive and leave `target` as it was. The error is a Korean message.
+std::expected<void, std::string> write_recorded_unit(const UnitArchiveRequest& request,
+                                                     const UnitRecordings& recordings,
+                                                     const std::filesystem::path& target);
+
+// Both in one: records the unit (the key set) and writes its archive. A sentence the
+// synthesiser cannot speak is left without a recording and listed; stopping fails the whole
+// archive and leaves `target` as it was.
 std::expected<UnitArchiveReport, std::string> write_unit_archive(
     const UnitArchiveRequest& request, const std::filesystem::path& target);
 

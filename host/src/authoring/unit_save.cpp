@@ -3,9 +3,11 @@
 #include <map>
 
 #include "authoring/authoring_args.h"
+#include "authoring/draft_patterns.h"
 #include "authoring/make_archive.h"
 #include "authoring/table_sentences.h"
 #include "authoring/unit_content.h"
+#include "common/data_folder_lock.h"
 #include "common/temp_file.h"
 #include "import/import_archive.h"
 #include "library/library.h"
@@ -14,6 +16,9 @@
 
 namespace tovek {
 namespace {
+
+// What a unit without a key is called in a refusal: the editor's heading for it.
+constexpr std::string_view kNewUnitName = "새 유닛";
 
 std::string text_member(const Json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -100,29 +105,44 @@ std::expected<UnitDraft, std::string> decode_unit_draft(const Json& draft) {
 
 std::expected<Json, std::string> save_unit(const std::filesystem::path& data_dir, UnitDraft unit,
                                            const UnitProgress& progress, std::stop_token stop) {
-  if (unit.key.empty()) {
-    auto key = next_free_unit_key(data_dir);
-    if (!key) return std::unexpected(key.error());
-    unit.key = *key;
-  } else if (auto editable = check_editable(data_dir, unit.key); !editable) {
-    return std::unexpected(editable.error());
+  if (!unit.key.empty()) {
+    if (auto editable = check_editable(data_dir, unit.key); !editable) {
+      return std::unexpected(editable.error());
+    }
+  }
+  if (auto patterns = check_draft_patterns(unit, unit.key.empty() ? kNewUnitName : unit.key);
+      !patterns) {
+    return std::unexpected(patterns.error());
   }
   const auto earlier = recordings_by_english(data_dir, unit.key);
   const RecordingLookup reuse = [&earlier](std::size_t, std::string_view english) {
     const auto it = earlier.find(std::string(english));
     return it == earlier.end() ? std::nullopt : std::optional(it->second);
   };
+  UnitArchiveRequest request{std::move(unit), true, reuse, progress, stop};
+  auto recordings = record_unit(request);
+  if (!recordings) return std::unexpected(recordings.error());
 
+  // A new unit's key is taken and the unit imported under one hold of the lock: another writer
+  // (say tovek-cli import_data) can take no key in between for the import to merge into.
+  auto lock = DataFolderLock::acquire(data_dir);
+  if (!lock) return std::unexpected(lock.error());
+  if (request.unit.key.empty()) {
+    auto key = next_free_unit_key(data_dir);
+    if (!key) return std::unexpected(key.error());
+    request.unit.key = *key;
+  }
   auto archive = TempFile::create_beside(std::filesystem::temp_directory_path() / "tovek-unit.zip");
   if (!archive) return std::unexpected("임시 파일을 만들지 못했습니다: " + archive.error());
-  auto report = write_unit_archive({unit, true, reuse, progress, stop}, archive->path());
-  if (!report) return std::unexpected(report.error());
+  auto written = write_recorded_unit(request, *recordings, archive->path());
+  if (!written) return std::unexpected(written.error());
   auto summary = import_archive(data_dir, archive->path(), {});
   if (!summary) return std::unexpected(summary.error());
-  return Json{{"unit", unit.key},
-              {"recorded", report->recorded},
-              {"reused", report->reused},
-              {"missingAudio", report->missing_audio},
+  const auto& report = recordings->report;
+  return Json{{"unit", request.unit.key},
+              {"recorded", report.recorded},
+              {"reused", report.reused},
+              {"missingAudio", report.missing_audio},
               {"import", to_json(*summary)}};
 }
 
