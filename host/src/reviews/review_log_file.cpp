@@ -51,7 +51,7 @@ void use_write_ahead_log(Database& db) {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
   while (true) {
     try {
-      use_write_ahead_log(db);
+      db.exec("PRAGMA journal_mode = WAL");
       return;
     } catch (const SqliteError&) {
       if (std::chrono::steady_clock::now() >= deadline) throw;
