@@ -216,9 +216,9 @@ TEST(ReviewLog, EmptyFileBecomesTheCurrentLayout) {
   // The additions leave the version alone, so older copies still open the log.
   Statement added(db,
                   "SELECT count(*) FROM sqlite_master WHERE name IN ('fitted_parameters', "
-                  "'attempts_by_time', 'attempts_missed')");
+                  "'attempts_by_time', 'attempts_missed', 'sentences_due_whole')");
   added.step();
-  EXPECT_EQ(added.integer(0), 3);
+  EXPECT_EQ(added.integer(0), 4);
 }
 
 // The program keeps its connection open; a log removed behind its back is made anew, not

@@ -1,11 +1,15 @@
 #include "reviews/review_log.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
 #include "common/local_time.h"
 #include "lib/data_dir.h"
+#include "library/json_string.h"
 #include "reviews/learner_day.h"
 #include "reviews/review_log_file.h"
 
@@ -31,17 +35,80 @@ constexpr char kUpsertSentence[] =
     "attempts = attempts + 1, misses = misses + excluded.misses, "
     "last_rating = excluded.last_rating, last_at = excluded.last_at";
 
-// Every answer about sentences carries the same members, as one JSON object per row. The card is
-// stored as JSON text (checked by the table when it is written) and is spliced in as it is, in
-// place of the object's closing brace: parsing it again for every row took most of the time of
-// a long review queue.
+// Every answer about sentences carries the same members, read as columns in this order and
+// written as one JSON object per row. The card is stored as JSON text (checked by the table when
+// it is written) and is spliced in as it is: parsing it again, or having SQLite build each
+// object, took most of the time of a long review queue.
 std::string select_sentences(const char* rest) {
   return std::string(
-             "SELECT rtrim(json_object('unit', unit, 'no', no, 'ko', ko, 'en', en, "
-             "'audio', audio, 'due', due, 'state', state, 'attempts', attempts, "
-             "'misses', misses, 'lastRating', last_rating, 'lastAt', last_at), '}') "
-             "|| ',\"card\":' || card || '}' FROM sentences ") +
+             "SELECT unit, no, ko, en, audio, due, state, attempts, misses, last_rating, "
+             "last_at, card FROM sentences ") +
          rest;
+}
+
+enum class Value { Text, Integer, Json };
+struct Member {
+  const char* opening;  // the punctuation before the value and the member's name
+  Value value;
+};
+constexpr std::array<Member, 12> kSentenceMembers = {{
+    {"{\"unit\":", Value::Text},
+    {",\"no\":", Value::Integer},
+    {",\"ko\":", Value::Text},
+    {",\"en\":", Value::Text},
+    {",\"audio\":", Value::Text},
+    {",\"due\":", Value::Integer},
+    {",\"state\":", Value::Integer},
+    {",\"attempts\":", Value::Integer},
+    {",\"misses\":", Value::Integer},
+    {",\"lastRating\":", Value::Integer},
+    {",\"lastAt\":", Value::Integer},
+    {",\"card\":", Value::Json},
+}};
+
+void append_integer(std::string& text, std::int64_t number) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  text.append(digits, end);
+}
+
+// Appends the sentence of a row of select_sentences as a JSON object.
+void append_sentence(const Statement& row, std::string& text) {
+  for (int column = 0; column < static_cast<int>(kSentenceMembers.size()); ++column) {
+    const Member& member = kSentenceMembers[column];
+    text += member.opening;
+    switch (member.value) {
+      case Value::Text:
+        append_json_string(text, row.view(column));
+        break;
+      case Value::Integer:
+        append_integer(text, row.integer(column));
+        break;
+      case Value::Json:
+        text += row.view(column);
+        break;
+    }
+  }
+  text += '}';
+}
+
+// Appends the sentences of `query` (rows of select_sentences) to `text` as a JSON array.
+// Answers are built in one string: a queue of thousands of sentences is megabytes, and every
+// copy counts.
+void append_sentences(Statement& query, std::string& text) {
+  text += '[';
+  const auto start = text.size();
+  while (query.step()) {
+    if (text.size() > start) text += ',';
+    append_sentence(query, text);
+  }
+  text += ']';
+}
+
+std::string json_sentences(Statement& query) {
+  std::string text;
+  append_sentences(query, text);
+  return text;
 }
 
 // A rating of Hard or Again means the sentence was not produced cleanly.
@@ -52,22 +119,14 @@ bool log_exists(const fs::path& data_dir) {
   return fs::exists(review_log_path(data_dir), ignored);
 }
 
-// Appends the rows of `query` (one JSON object each) to `text` as a JSON array. Answers are
-// built in one string: a queue of thousands of sentences is megabytes, and every copy counts.
-void append_rows(Statement& query, std::string& text) {
-  text += '[';
-  const auto start = text.size();
-  while (query.step()) {
-    if (text.size() > start) text += ',';
-    text += query.view(0);
-  }
-  text += ']';
-}
-
+// The rows of `query`, one JSON object each, as a JSON array.
 std::string json_rows(Statement& query) {
-  std::string rows;
-  append_rows(query, rows);
-  return rows;
+  std::string rows = "[";
+  while (query.step()) {
+    if (rows.size() > 1) rows += ',';
+    rows += query.view(0);
+  }
+  return rows + ']';
 }
 
 void store_attempt(Statement& insert, Statement& upsert, const std::string& kind,
@@ -127,7 +186,7 @@ std::string queue_answer(Database& db, const LearnerDay& today) {
   std::string answer = R"({"sentences":)";
   Statement due(db, select_sentences("WHERE due <= ?1 ORDER BY due, id"));
   due.bind(1, today.end_ms);
-  append_rows(due, answer);
+  append_sentences(due, answer);
   Statement next(db, "SELECT min(due) FROM sentences WHERE due > ?1");
   next.bind(1, today.end_ms).step();
   const std::string next_due = next.is_null(0) ? "null" : std::to_string(next.integer(0));
@@ -236,7 +295,7 @@ std::expected<std::string, std::string> sentence_memory_text(const fs::path& dat
   return read_log(data_dir, "[]", [&](Database& db) {
     Statement of_unit(db, select_sentences("WHERE unit = ?1 ORDER BY no, id"));
     of_unit.bind(1, unit);
-    return json_rows(of_unit);
+    return json_sentences(of_unit);
   });
 }
 
@@ -249,7 +308,7 @@ std::expected<std::string, std::string> missed_sentences_text(const fs::path& da
       row.bind(1, missed.id);
       if (row.step()) {
         if (text.size() > 1) text += ',';
-        text += row.view(0);
+        append_sentence(row, text);
       }
       row.reset();
     }

@@ -70,14 +70,21 @@ constexpr const char* kAdditions =
     // by age, by sentence.
     "CREATE INDEX IF NOT EXISTS attempts_by_time ON attempts (answered_at);"
     "CREATE INDEX IF NOT EXISTS attempts_missed ON attempts (unit, ko, en, answered_at) "
-    "WHERE rating < 3;";
+    "WHERE rating < 3;"
+    // The review queue, read whole in due order after a break of days, comes from this index
+    // alone, in one sweep: through `sentences_by_due` every row was one more search of the
+    // table. It holds every column the queue answers; SQLite keeps it with the table, whichever
+    // copy of the program writes.
+    "CREATE INDEX IF NOT EXISTS sentences_due_whole ON sentences (due, id, unit, no, ko, en, "
+    "audio, state, attempts, misses, last_rating, last_at, card);";
 
 bool additions_missing(Database& db) {
-  Statement count(db,
-                  "SELECT count(*) FROM sqlite_master WHERE name IN ('fitted_parameters', "
-                  "'learner_answers', 'attempts_by_time', 'attempts_missed')");
+  Statement count(
+      db,
+      "SELECT count(*) FROM sqlite_master WHERE name IN ('fitted_parameters', "
+      "'learner_answers', 'attempts_by_time', 'attempts_missed', 'sentences_due_whole')");
   count.step();
-  return count.integer(0) < 4;
+  return count.integer(0) < 5;
 }
 
 }  // namespace
