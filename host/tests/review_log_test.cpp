@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include "lib/command_args.h"
 #include "reviews/review_log.h"
 #include "reviews/sqlite_db.h"
@@ -188,6 +192,47 @@ TEST(ReviewLog, MissedWeighsRecentMissesAboveOldOnes) {
   std::vector<std::string> order;
   for (const auto& s : parsed(missed_sentences_text(folder.root(), now))) order.push_back(s["ko"]);
   EXPECT_EQ(order, (std::vector<std::string>{"지난주", "오래전", "어제"}));
+}
+
+// More missed sentences than candidates, of many miss counts and ages, some answered cleanly
+// after their last miss: the candidates are exactly the heaviest by each miss's own age, however
+// few of the sentences the ranking weighs exactly.
+TEST(ReviewLog, MissedCandidatesAreTheHeaviestOfALongLog) {
+  DataFolder folder;
+  const std::int64_t now = kEndOfDay;
+  std::mt19937_64 random(11);
+  Json attempts = Json::array();
+  std::map<std::string, std::pair<double, std::int64_t>> weights;  // ko: weight, last miss
+  for (int s = 0; s < 3 * static_cast<int>(kMissedCandidates); ++s) {
+    const std::string ko = "문장" + std::to_string(s);
+    const int misses = static_cast<int>(random() % 6);
+    for (int m = 0; m < misses; ++m) {
+      const std::int64_t at = now - static_cast<std::int64_t>(random() % (200 * kDay));
+      attempts.push_back(attempt_json("Unit01", 1, ko, "S.", 0, 1 + m % 2, at));
+      auto& [weight, last] = weights[ko];
+      weight += 1.0 / (1.0 + static_cast<double>(now - at) / (kMissFadeDays * kDay));
+      last = std::max(last, at);
+    }
+    if (random() % 3 == 0) {
+      attempts.push_back(attempt_json("Unit01", 1, ko, "S.", 0, 3, now - (random() % (10 * kDay))));
+    }
+  }
+  // Answered in time order, as a learner answers.
+  std::sort(attempts.begin(), attempts.end(),
+            [](const Json& a, const Json& b) { return a["answeredAt"] < b["answeredAt"]; });
+  record(folder, attempts, "drill");
+
+  std::vector<std::pair<std::string, std::pair<double, std::int64_t>>> heaviest(weights.begin(),
+                                                                                weights.end());
+  std::sort(heaviest.begin(), heaviest.end(), [](const auto& a, const auto& b) {
+    return a.second.first > b.second.first ||
+           (a.second.first == b.second.first && a.second.second > b.second.second);
+  });
+  heaviest.resize(kMissedCandidates);
+  std::vector<std::string> expected, found;
+  for (const auto& [ko, weight] : heaviest) expected.push_back(ko);
+  for (const auto& s : parsed(missed_sentences_text(folder.root(), now))) found.push_back(s["ko"]);
+  EXPECT_EQ(found, expected);
 }
 
 TEST(ReviewLog, MissingLogReadsEmptyAndIsNotCreated) {

@@ -1,16 +1,15 @@
 #include "reviews/review_log.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <iterator>
 #include <system_error>
-#include <vector>
 
 #include "common/local_time.h"
 #include "lib/data_dir.h"
 #include "library/json_string.h"
 #include "reviews/learner_day.h"
+#include "reviews/missed_ranking.h"
 #include "reviews/review_log_file.h"
 
 namespace tovek {
@@ -199,54 +198,6 @@ std::string queue_answer(Database& db, const LearnerDay& today) {
   return answer;
 }
 
-// A missed sentence and its weight: each miss weighs 1 when it is new, 1/2 after
-// kMissFadeDays, 1/3 after twice that, so the list follows the learner's recent trouble and a
-// sentence since mastered drops out of it.
-struct MissedWeight {
-  std::int64_t id;
-  double weight;
-  std::int64_t last_miss;
-};
-
-// Heavier first; of equal weight, the more recently missed.
-bool heavier(const MissedWeight& a, const MissedWeight& b) {
-  return a.weight > b.weight || (a.weight == b.weight && a.last_miss > b.last_miss);
-}
-
-// The kMissedCandidates heaviest missed sentences, heaviest first. Every miss of a sentence is
-// at least as old as its last answer, so its misses faded by that age bound its weight from
-// above, from the sentences table alone. Taken in the order of that bound, exact weights (from
-// the sentence's missed attempts, through their index) are worked out only until no sentence
-// left can outweigh the lightest one kept: a few hundred of a long log's thousands.
-std::vector<MissedWeight> heaviest_missed(Database& db, std::int64_t now) {
-  // Bound as a real number, so the age divides without rounding to whole periods.
-  const double fade = kMissFadeDays * 86'400'000.0;
-  // Only the id is sorted with the bound: the texts are read for the few stepped through.
-  Statement bounds(db,
-                   "SELECT id, misses / (1.0 + max(0, ?1 - last_at) / ?2) AS bound "
-                   "FROM sentences WHERE misses > 0 ORDER BY bound DESC");
-  bounds.bind(1, now).bind(2, fade);
-  Statement exact(db,
-                  "SELECT total(1.0 / (1.0 + max(0, ?1 - answered_at) / ?2)), "
-                  "coalesce(max(answered_at), 0) FROM sentences JOIN attempts "
-                  "USING (unit, ko, en) WHERE sentences.id = ?3 AND rating < 3");
-  // A heap whose front is the lightest sentence kept.
-  std::vector<MissedWeight> kept;
-  while (bounds.step()) {
-    if (kept.size() == kMissedCandidates && bounds.real(1) < kept.front().weight) break;
-    exact.bind(1, now).bind(2, fade).bind(3, bounds.integer(0)).step();
-    kept.push_back({bounds.integer(0), exact.real(0), exact.integer(1)});
-    exact.reset();
-    std::push_heap(kept.begin(), kept.end(), heavier);
-    if (kept.size() > kMissedCandidates) {
-      std::pop_heap(kept.begin(), kept.end(), heavier);
-      kept.pop_back();
-    }
-  }
-  std::sort(kept.begin(), kept.end(), heavier);
-  return kept;
-}
-
 bool holds_anything(Database& db) {
   Statement any(db, "SELECT EXISTS (SELECT 1 FROM attempts) OR EXISTS (SELECT 1 FROM sentences)");
   any.step();
@@ -304,7 +255,7 @@ std::expected<std::string, std::string> missed_sentences_text(const fs::path& da
   return read_log(data_dir, "[]", [&](Database& db) {
     Statement row(db, select_sentences("WHERE id = ?1"));
     std::string text = "[";
-    for (const auto& missed : heaviest_missed(db, now)) {
+    for (const auto& missed : heaviest_missed(db, now, kMissedCandidates, kMissFadeDays)) {
       row.bind(1, missed.id);
       if (row.step()) {
         if (text.size() > 1) text += ',';
