@@ -154,6 +154,18 @@ TEST(ReviewLog, SentenceKeepsItsRowByUnitKoreanAndEnglish) {
   EXPECT_EQ(parsed(sentence_memory_text(folder.root(), "Unit0")), Json::array());
 }
 
+// A miss (rated Again) of sentence `ko` of Unit01 at `at`.
+Json miss(const char* ko, std::int64_t at) {
+  return attempt_json("Unit01", 1, ko, "S.", 0, 1, at);
+}
+
+// "ko" of the missed sentences at `now`, in their order.
+std::vector<std::string> missed_order(const DataFolder& folder, std::int64_t now) {
+  std::vector<std::string> order;
+  for (const auto& s : parsed(missed_sentences_text(folder.root(), now))) order.push_back(s["ko"]);
+  return order;
+}
+
 TEST(ReviewLog, MissedListsTheTwentyMissedMostThenTheMostRecent) {
   DataFolder folder;
   Json attempts = Json::array();
@@ -183,15 +195,10 @@ TEST(ReviewLog, MissedListsTheTwentyMissedMostThenTheMostRecent) {
 TEST(ReviewLog, MissedWeighsRecentMissesAboveOldOnes) {
   DataFolder folder;
   const std::int64_t now = kEndOfDay;
-  const auto miss = [](const char* ko, std::int64_t at) {
-    return attempt_json("Unit01", 1, ko, "S.", 0, 1, at);
-  };
   record(folder, Json::array({miss("오래전", now - 60 * kDay), miss("오래전", now - 60 * kDay),
                               miss("오래전", now - 60 * kDay), miss("지난주", now - 7 * kDay),
                               miss("지난주", now - 7 * kDay), miss("어제", now - kDay)}));
-  std::vector<std::string> order;
-  for (const auto& s : parsed(missed_sentences_text(folder.root(), now))) order.push_back(s["ko"]);
-  EXPECT_EQ(order, (std::vector<std::string>{"지난주", "오래전", "어제"}));
+  EXPECT_EQ(missed_order(folder, now), (std::vector<std::string>{"지난주", "오래전", "어제"}));
 }
 
 // More missed sentences than candidates, of many miss counts and ages, some answered cleanly
@@ -233,6 +240,42 @@ TEST(ReviewLog, MissedCandidatesAreTheHeaviestOfALongLog) {
   for (const auto& [ko, weight] : heaviest) expected.push_back(ko);
   for (const auto& s : parsed(missed_sentences_text(folder.root(), now))) found.push_back(s["ko"]);
   EXPECT_EQ(found, expected);
+}
+
+// The times of misses kept beside the sentences follow them through a reset of the log: a
+// sentence made anew (whose row may take the number of an old one) weighs only its new misses.
+TEST(ReviewLog, MissesWeighedAfterAResetAreOnlyTheNewOnes) {
+  DataFolder folder;
+  const std::int64_t now = kEndOfDay;
+  record(folder, Json::array({miss("첫째", now - 2 * kDay), miss("첫째", now - 2 * kDay),
+                              miss("첫째", now - 2 * kDay), miss("둘째", now - 2 * kDay)}));
+  EXPECT_EQ(missed_order(folder, now), (std::vector<std::string>{"첫째", "둘째"}));
+  ASSERT_TRUE(back_up_and_clear_review_log(folder.root()));
+  record(folder, Json::array({miss("첫째", now - kDay), miss("둘째", now - kDay),
+                              miss("둘째", now - kDay)}));
+  EXPECT_EQ(missed_order(folder, now), (std::vector<std::string>{"둘째", "첫째"}));
+}
+
+// A log last written by an older copy has no times of misses beside its sentences: they are
+// taken from its attempts when it is opened, and kept from then on.
+TEST(ReviewLog, MissesOfALogWithoutTheirTimesAreTakenFromItsAttempts) {
+  DataFolder written;
+  const std::int64_t now = kEndOfDay;
+  record(written, Json::array({miss("오래전", now - 90 * kDay), miss("오래전", now - 90 * kDay),
+                               miss("어제", now - kDay)}));
+  DataFolder older;
+  fs::create_directories(older.root() / "data");
+  {
+    Database db(review_log_path(written.root()), SQLITE_OPEN_READWRITE);
+    db.exec(
+        "DROP TABLE sentence_misses; DROP TRIGGER sentence_missed_first; "
+        "DROP TRIGGER sentence_missed_again; DROP TRIGGER sentence_misses_forgotten;");
+    Statement copy(db, "VACUUM INTO ?1");
+    copy.bind(1, review_log_path(older.root()).string()).run();
+  }
+  EXPECT_EQ(missed_order(older, now), (std::vector<std::string>{"어제", "오래전"}));
+  record(older, Json::array({miss("오래전", now - 20 * kDay)}));
+  EXPECT_EQ(missed_order(older, now), (std::vector<std::string>{"오래전", "어제"}));
 }
 
 TEST(ReviewLog, MissingLogReadsEmptyAndIsNotCreated) {

@@ -126,17 +126,16 @@ class BoundOrder {
 
 }  // namespace
 
-// Taken in the order of their bound, exact weights (from the sentence's missed attempts,
-// through their index) are worked out only until no sentence left can outweigh the lightest
-// one kept: a few hundred or thousand of a long log's tens of thousands.
+// Taken in the order of their bound, exact weights (from the times of the sentence's misses) are
+// worked out only until no sentence left can outweigh the lightest one kept: a few hundred or
+// thousand of a long log's tens of thousands.
 std::vector<MissedWeight> heaviest_missed(Database& db, std::int64_t now, std::size_t count,
                                           int fade_days) {
   const WeightBound bound(now, fade_days);
   BoundOrder order(db, bound);
   Statement exact(db,
-                  "SELECT total(1.0 / (1.0 + max(0, ?1 - answered_at) / ?2)), "
-                  "coalesce(max(answered_at), 0) FROM sentences JOIN attempts "
-                  "USING (unit, ko, en) WHERE sentences.id = ?3 AND rating < 3");
+                  "SELECT total(1.0 / (1.0 + max(0, ?1 - missed_at) / ?2)), "
+                  "coalesce(max(missed_at), 0) FROM sentence_misses WHERE sentence = ?3");
   // A heap whose front is the lightest sentence kept.
   std::vector<MissedWeight> kept;
   const auto floor = [&] {

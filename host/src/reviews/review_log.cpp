@@ -283,7 +283,9 @@ std::expected<std::optional<fs::path>, std::string> back_up_and_clear_review_log
       }
     }
     // The fitted parameters go too: they describe the memory of the log being emptied.
-    db.exec("DELETE FROM attempts; DELETE FROM sentences; DELETE FROM fitted_parameters;");
+    db.exec(
+        "DELETE FROM attempts; DELETE FROM sentence_misses; DELETE FROM sentences; "
+        "DELETE FROM fitted_parameters;");
     transaction.commit();
     return backup;
   } catch (const SqliteError& error) {
