@@ -78,7 +78,8 @@ void append_sentence(const Statement& row, std::string& text) {
     text += member.opening;
     switch (member.value) {
       case Value::Text:
-        append_json_string(text, row.view(column));
+        // Stored from parsed JSON, as SQLite gives it back.
+        append_valid_json_string(text, row.view(column));
         break;
       case Value::Integer:
         append_integer(text, row.integer(column));
