@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include "lib/command_args.h"
 #include "reviews/review_log.h"
 #include "reviews/sqlite_db.h"
@@ -150,6 +154,18 @@ TEST(ReviewLog, SentenceKeepsItsRowByUnitKoreanAndEnglish) {
   EXPECT_EQ(parsed(sentence_memory_text(folder.root(), "Unit0")), Json::array());
 }
 
+// A miss (rated Again) of sentence `ko` of Unit01 at `at`.
+Json miss(const char* ko, std::int64_t at) {
+  return attempt_json("Unit01", 1, ko, "S.", 0, 1, at);
+}
+
+// "ko" of the missed sentences at `now`, in their order.
+std::vector<std::string> missed_order(const DataFolder& folder, std::int64_t now) {
+  std::vector<std::string> order;
+  for (const auto& s : parsed(missed_sentences_text(folder.root(), now))) order.push_back(s["ko"]);
+  return order;
+}
+
 TEST(ReviewLog, MissedListsTheTwentyMissedMostThenTheMostRecent) {
   DataFolder folder;
   Json attempts = Json::array();
@@ -179,15 +195,87 @@ TEST(ReviewLog, MissedListsTheTwentyMissedMostThenTheMostRecent) {
 TEST(ReviewLog, MissedWeighsRecentMissesAboveOldOnes) {
   DataFolder folder;
   const std::int64_t now = kEndOfDay;
-  const auto miss = [](const char* ko, std::int64_t at) {
-    return attempt_json("Unit01", 1, ko, "S.", 0, 1, at);
-  };
   record(folder, Json::array({miss("오래전", now - 60 * kDay), miss("오래전", now - 60 * kDay),
                               miss("오래전", now - 60 * kDay), miss("지난주", now - 7 * kDay),
                               miss("지난주", now - 7 * kDay), miss("어제", now - kDay)}));
-  std::vector<std::string> order;
-  for (const auto& s : parsed(missed_sentences_text(folder.root(), now))) order.push_back(s["ko"]);
-  EXPECT_EQ(order, (std::vector<std::string>{"지난주", "오래전", "어제"}));
+  EXPECT_EQ(missed_order(folder, now), (std::vector<std::string>{"지난주", "오래전", "어제"}));
+}
+
+// More missed sentences than candidates, of many miss counts and ages, some answered cleanly
+// after their last miss: the candidates are exactly the heaviest by each miss's own age, however
+// few of the sentences the ranking weighs exactly.
+TEST(ReviewLog, MissedCandidatesAreTheHeaviestOfALongLog) {
+  DataFolder folder;
+  const std::int64_t now = kEndOfDay;
+  std::mt19937_64 random(11);
+  Json attempts = Json::array();
+  std::map<std::string, std::pair<double, std::int64_t>> weights;  // ko: weight, last miss
+  for (int s = 0; s < 3 * static_cast<int>(kMissedCandidates); ++s) {
+    const std::string ko = "문장" + std::to_string(s);
+    const int misses = static_cast<int>(random() % 6);
+    for (int m = 0; m < misses; ++m) {
+      const std::int64_t at = now - static_cast<std::int64_t>(random() % (200 * kDay));
+      attempts.push_back(attempt_json("Unit01", 1, ko, "S.", 0, 1 + m % 2, at));
+      auto& [weight, last] = weights[ko];
+      weight += 1.0 / (1.0 + static_cast<double>(now - at) / (kMissFadeDays * kDay));
+      last = std::max(last, at);
+    }
+    if (random() % 3 == 0) {
+      attempts.push_back(attempt_json("Unit01", 1, ko, "S.", 0, 3, now - (random() % (10 * kDay))));
+    }
+  }
+  // Answered in time order, as a learner answers.
+  std::sort(attempts.begin(), attempts.end(),
+            [](const Json& a, const Json& b) { return a["answeredAt"] < b["answeredAt"]; });
+  record(folder, attempts, "drill");
+
+  std::vector<std::pair<std::string, std::pair<double, std::int64_t>>> heaviest(weights.begin(),
+                                                                                weights.end());
+  std::sort(heaviest.begin(), heaviest.end(), [](const auto& a, const auto& b) {
+    return a.second.first > b.second.first ||
+           (a.second.first == b.second.first && a.second.second > b.second.second);
+  });
+  heaviest.resize(kMissedCandidates);
+  std::vector<std::string> expected, found;
+  for (const auto& [ko, weight] : heaviest) expected.push_back(ko);
+  for (const auto& s : parsed(missed_sentences_text(folder.root(), now))) found.push_back(s["ko"]);
+  EXPECT_EQ(found, expected);
+}
+
+// The times of misses kept beside the sentences follow them through a reset of the log: a
+// sentence made anew (whose row may take the number of an old one) weighs only its new misses.
+TEST(ReviewLog, MissesWeighedAfterAResetAreOnlyTheNewOnes) {
+  DataFolder folder;
+  const std::int64_t now = kEndOfDay;
+  record(folder, Json::array({miss("첫째", now - 2 * kDay), miss("첫째", now - 2 * kDay),
+                              miss("첫째", now - 2 * kDay), miss("둘째", now - 2 * kDay)}));
+  EXPECT_EQ(missed_order(folder, now), (std::vector<std::string>{"첫째", "둘째"}));
+  ASSERT_TRUE(back_up_and_clear_review_log(folder.root()));
+  record(folder, Json::array({miss("첫째", now - kDay), miss("둘째", now - kDay),
+                              miss("둘째", now - kDay)}));
+  EXPECT_EQ(missed_order(folder, now), (std::vector<std::string>{"둘째", "첫째"}));
+}
+
+// A log last written by an older copy has no times of misses beside its sentences: they are
+// taken from its attempts when it is opened, and kept from then on.
+TEST(ReviewLog, MissesOfALogWithoutTheirTimesAreTakenFromItsAttempts) {
+  DataFolder written;
+  const std::int64_t now = kEndOfDay;
+  record(written, Json::array({miss("오래전", now - 90 * kDay), miss("오래전", now - 90 * kDay),
+                               miss("어제", now - kDay)}));
+  DataFolder older;
+  fs::create_directories(older.root() / "data");
+  {
+    Database db(review_log_path(written.root()), SQLITE_OPEN_READWRITE);
+    db.exec(
+        "DROP TABLE sentence_misses; DROP TRIGGER sentence_missed_first; "
+        "DROP TRIGGER sentence_missed_again; DROP TRIGGER sentence_misses_forgotten;");
+    Statement copy(db, "VACUUM INTO ?1");
+    copy.bind(1, review_log_path(older.root()).string()).run();
+  }
+  EXPECT_EQ(missed_order(older, now), (std::vector<std::string>{"어제", "오래전"}));
+  record(older, Json::array({miss("오래전", now - 20 * kDay)}));
+  EXPECT_EQ(missed_order(older, now), (std::vector<std::string>{"오래전", "어제"}));
 }
 
 TEST(ReviewLog, MissingLogReadsEmptyAndIsNotCreated) {
@@ -216,9 +304,9 @@ TEST(ReviewLog, EmptyFileBecomesTheCurrentLayout) {
   // The additions leave the version alone, so older copies still open the log.
   Statement added(db,
                   "SELECT count(*) FROM sqlite_master WHERE name IN ('fitted_parameters', "
-                  "'attempts_by_time', 'attempts_missed')");
+                  "'attempts_by_time', 'attempts_missed', 'sentences_due_whole')");
   added.step();
-  EXPECT_EQ(added.integer(0), 3);
+  EXPECT_EQ(added.integer(0), 4);
 }
 
 // The program keeps its connection open; a log removed behind its back is made anew, not

@@ -61,6 +61,10 @@ void append_json_string(std::string& out, std::string_view text) {
     out += to_json_line(Json(std::string(text)));
     return;
   }
+  append_valid_json_string(out, text);
+}
+
+void append_valid_json_string(std::string& out, std::string_view text) {
   out += '"';
   append_escaped_text(out, text);
   out += '"';

@@ -1,12 +1,15 @@
 #include "reviews/review_log.h"
 
-#include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
 #include <system_error>
-#include <vector>
 
 #include "common/local_time.h"
 #include "lib/data_dir.h"
+#include "library/json_string.h"
 #include "reviews/learner_day.h"
+#include "reviews/missed_ranking.h"
 #include "reviews/review_log_file.h"
 
 namespace tovek {
@@ -31,17 +34,81 @@ constexpr char kUpsertSentence[] =
     "attempts = attempts + 1, misses = misses + excluded.misses, "
     "last_rating = excluded.last_rating, last_at = excluded.last_at";
 
-// Every answer about sentences carries the same members, as one JSON object per row. The card is
-// stored as JSON text (checked by the table when it is written) and is spliced in as it is, in
-// place of the object's closing brace: parsing it again for every row took most of the time of
-// a long review queue.
+// Every answer about sentences carries the same members, read as columns in this order and
+// written as one JSON object per row. The card is stored as JSON text (checked by the table when
+// it is written) and is spliced in as it is: parsing it again, or having SQLite build each
+// object, took most of the time of a long review queue.
 std::string select_sentences(const char* rest) {
   return std::string(
-             "SELECT rtrim(json_object('unit', unit, 'no', no, 'ko', ko, 'en', en, "
-             "'audio', audio, 'due', due, 'state', state, 'attempts', attempts, "
-             "'misses', misses, 'lastRating', last_rating, 'lastAt', last_at), '}') "
-             "|| ',\"card\":' || card || '}' FROM sentences ") +
+             "SELECT unit, no, ko, en, audio, due, state, attempts, misses, last_rating, "
+             "last_at, card FROM sentences ") +
          rest;
+}
+
+enum class Value { Text, Integer, Json };
+struct Member {
+  const char* opening;  // the punctuation before the value and the member's name
+  Value value;
+};
+constexpr std::array<Member, 12> kSentenceMembers = {{
+    {"{\"unit\":", Value::Text},
+    {",\"no\":", Value::Integer},
+    {",\"ko\":", Value::Text},
+    {",\"en\":", Value::Text},
+    {",\"audio\":", Value::Text},
+    {",\"due\":", Value::Integer},
+    {",\"state\":", Value::Integer},
+    {",\"attempts\":", Value::Integer},
+    {",\"misses\":", Value::Integer},
+    {",\"lastRating\":", Value::Integer},
+    {",\"lastAt\":", Value::Integer},
+    {",\"card\":", Value::Json},
+}};
+
+void append_integer(std::string& text, std::int64_t number) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  text.append(digits, end);
+}
+
+// Appends the sentence of a row of select_sentences as a JSON object.
+void append_sentence(const Statement& row, std::string& text) {
+  for (int column = 0; column < static_cast<int>(kSentenceMembers.size()); ++column) {
+    const Member& member = kSentenceMembers[column];
+    text += member.opening;
+    switch (member.value) {
+      case Value::Text:
+        // Stored from parsed JSON, as SQLite gives it back.
+        append_valid_json_string(text, row.view(column));
+        break;
+      case Value::Integer:
+        append_integer(text, row.integer(column));
+        break;
+      case Value::Json:
+        text += row.view(column);
+        break;
+    }
+  }
+  text += '}';
+}
+
+// Appends the sentences of `query` (rows of select_sentences) to `text` as a JSON array.
+// Answers are built in one string: a queue of thousands of sentences is megabytes, and every
+// copy counts.
+void append_sentences(Statement& query, std::string& text) {
+  text += '[';
+  const auto start = text.size();
+  while (query.step()) {
+    if (text.size() > start) text += ',';
+    append_sentence(query, text);
+  }
+  text += ']';
+}
+
+std::string json_sentences(Statement& query) {
+  std::string text;
+  append_sentences(query, text);
+  return text;
 }
 
 // A rating of Hard or Again means the sentence was not produced cleanly.
@@ -52,22 +119,14 @@ bool log_exists(const fs::path& data_dir) {
   return fs::exists(review_log_path(data_dir), ignored);
 }
 
-// Appends the rows of `query` (one JSON object each) to `text` as a JSON array. Answers are
-// built in one string: a queue of thousands of sentences is megabytes, and every copy counts.
-void append_rows(Statement& query, std::string& text) {
-  text += '[';
-  const auto start = text.size();
-  while (query.step()) {
-    if (text.size() > start) text += ',';
-    text += query.view(0);
-  }
-  text += ']';
-}
-
+// The rows of `query`, one JSON object each, as a JSON array.
 std::string json_rows(Statement& query) {
-  std::string rows;
-  append_rows(query, rows);
-  return rows;
+  std::string rows = "[";
+  while (query.step()) {
+    if (rows.size() > 1) rows += ',';
+    rows += query.view(0);
+  }
+  return rows + ']';
 }
 
 void store_attempt(Statement& insert, Statement& upsert, const std::string& kind,
@@ -127,7 +186,7 @@ std::string queue_answer(Database& db, const LearnerDay& today) {
   std::string answer = R"({"sentences":)";
   Statement due(db, select_sentences("WHERE due <= ?1 ORDER BY due, id"));
   due.bind(1, today.end_ms);
-  append_rows(due, answer);
+  append_sentences(due, answer);
   Statement next(db, "SELECT min(due) FROM sentences WHERE due > ?1");
   next.bind(1, today.end_ms).step();
   const std::string next_due = next.is_null(0) ? "null" : std::to_string(next.integer(0));
@@ -138,54 +197,6 @@ std::string queue_answer(Database& db, const LearnerDay& today) {
   answer +=
       queue_answer_end(today, next_due, reviewed_since(db, today.start_ms), json_rows(upcoming));
   return answer;
-}
-
-// A missed sentence and its weight: each miss weighs 1 when it is new, 1/2 after
-// kMissFadeDays, 1/3 after twice that, so the list follows the learner's recent trouble and a
-// sentence since mastered drops out of it.
-struct MissedWeight {
-  std::int64_t id;
-  double weight;
-  std::int64_t last_miss;
-};
-
-// Heavier first; of equal weight, the more recently missed.
-bool heavier(const MissedWeight& a, const MissedWeight& b) {
-  return a.weight > b.weight || (a.weight == b.weight && a.last_miss > b.last_miss);
-}
-
-// The kMissedCandidates heaviest missed sentences, heaviest first. Every miss of a sentence is
-// at least as old as its last answer, so its misses faded by that age bound its weight from
-// above, from the sentences table alone. Taken in the order of that bound, exact weights (from
-// the sentence's missed attempts, through their index) are worked out only until no sentence
-// left can outweigh the lightest one kept: a few hundred of a long log's thousands.
-std::vector<MissedWeight> heaviest_missed(Database& db, std::int64_t now) {
-  // Bound as a real number, so the age divides without rounding to whole periods.
-  const double fade = kMissFadeDays * 86'400'000.0;
-  // Only the id is sorted with the bound: the texts are read for the few stepped through.
-  Statement bounds(db,
-                   "SELECT id, misses / (1.0 + max(0, ?1 - last_at) / ?2) AS bound "
-                   "FROM sentences WHERE misses > 0 ORDER BY bound DESC");
-  bounds.bind(1, now).bind(2, fade);
-  Statement exact(db,
-                  "SELECT total(1.0 / (1.0 + max(0, ?1 - answered_at) / ?2)), "
-                  "coalesce(max(answered_at), 0) FROM sentences JOIN attempts "
-                  "USING (unit, ko, en) WHERE sentences.id = ?3 AND rating < 3");
-  // A heap whose front is the lightest sentence kept.
-  std::vector<MissedWeight> kept;
-  while (bounds.step()) {
-    if (kept.size() == kMissedCandidates && bounds.real(1) < kept.front().weight) break;
-    exact.bind(1, now).bind(2, fade).bind(3, bounds.integer(0)).step();
-    kept.push_back({bounds.integer(0), exact.real(0), exact.integer(1)});
-    exact.reset();
-    std::push_heap(kept.begin(), kept.end(), heavier);
-    if (kept.size() > kMissedCandidates) {
-      std::pop_heap(kept.begin(), kept.end(), heavier);
-      kept.pop_back();
-    }
-  }
-  std::sort(kept.begin(), kept.end(), heavier);
-  return kept;
 }
 
 bool holds_anything(Database& db) {
@@ -236,7 +247,7 @@ std::expected<std::string, std::string> sentence_memory_text(const fs::path& dat
   return read_log(data_dir, "[]", [&](Database& db) {
     Statement of_unit(db, select_sentences("WHERE unit = ?1 ORDER BY no, id"));
     of_unit.bind(1, unit);
-    return json_rows(of_unit);
+    return json_sentences(of_unit);
   });
 }
 
@@ -245,11 +256,11 @@ std::expected<std::string, std::string> missed_sentences_text(const fs::path& da
   return read_log(data_dir, "[]", [&](Database& db) {
     Statement row(db, select_sentences("WHERE id = ?1"));
     std::string text = "[";
-    for (const auto& missed : heaviest_missed(db, now)) {
+    for (const auto& missed : heaviest_missed(db, now, kMissedCandidates, kMissFadeDays)) {
       row.bind(1, missed.id);
       if (row.step()) {
         if (text.size() > 1) text += ',';
-        text += row.view(0);
+        append_sentence(row, text);
       }
       row.reset();
     }
@@ -273,7 +284,9 @@ std::expected<std::optional<fs::path>, std::string> back_up_and_clear_review_log
       }
     }
     // The fitted parameters go too: they describe the memory of the log being emptied.
-    db.exec("DELETE FROM attempts; DELETE FROM sentences; DELETE FROM fitted_parameters;");
+    db.exec(
+        "DELETE FROM attempts; DELETE FROM sentence_misses; DELETE FROM sentences; "
+        "DELETE FROM fitted_parameters;");
     transaction.commit();
     return backup;
   } catch (const SqliteError& error) {

@@ -70,14 +70,43 @@ constexpr const char* kAdditions =
     // by age, by sentence.
     "CREATE INDEX IF NOT EXISTS attempts_by_time ON attempts (answered_at);"
     "CREATE INDEX IF NOT EXISTS attempts_missed ON attempts (unit, ko, en, answered_at) "
-    "WHERE rating < 3;";
+    "WHERE rating < 3;"
+    // The review queue, read whole in due order after a break of days, comes from this index
+    // alone, in one sweep: through `sentences_by_due` every row was one more search of the
+    // table. It holds every column the queue answers; SQLite keeps it with the table, whichever
+    // copy of the program writes.
+    "CREATE INDEX IF NOT EXISTS sentences_due_whole ON sentences (due, id, unit, no, ko, en, "
+    "audio, state, attempts, misses, last_rating, last_at, card);"
+    // The time of every miss, by the sentence's row: weighing a sentence's misses by age reads
+    // a few small rows here rather than searching the attempts by three texts. Triggers keep it
+    // with the sentences table, so a log written by an older copy stays right; a log that had
+    // none gets the misses of its attempts (when it has misses but no rows here yet).
+    "CREATE TABLE IF NOT EXISTS sentence_misses ("
+    "  sentence INTEGER NOT NULL,"
+    "  missed_at INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS sentence_misses_by_sentence ON sentence_misses "
+    "(sentence, missed_at);"
+    "CREATE TRIGGER IF NOT EXISTS sentence_missed_first AFTER INSERT ON sentences "
+    "WHEN NEW.misses > 0 BEGIN "
+    "INSERT INTO sentence_misses (sentence, missed_at) VALUES (NEW.id, NEW.last_at); END;"
+    "CREATE TRIGGER IF NOT EXISTS sentence_missed_again AFTER UPDATE OF misses ON sentences "
+    "WHEN NEW.misses > OLD.misses BEGIN "
+    "INSERT INTO sentence_misses (sentence, missed_at) VALUES (NEW.id, NEW.last_at); END;"
+    "CREATE TRIGGER IF NOT EXISTS sentence_misses_forgotten AFTER DELETE ON sentences BEGIN "
+    "DELETE FROM sentence_misses WHERE sentence = OLD.id; END;"
+    "INSERT INTO sentence_misses (sentence, missed_at) "
+    "SELECT sentences.id, attempts.answered_at FROM attempts JOIN sentences USING (unit, ko, en) "
+    "WHERE attempts.rating < 3 AND NOT EXISTS (SELECT 1 FROM sentence_misses);";
 
 bool additions_missing(Database& db) {
-  Statement count(db,
-                  "SELECT count(*) FROM sqlite_master WHERE name IN ('fitted_parameters', "
-                  "'learner_answers', 'attempts_by_time', 'attempts_missed')");
+  Statement count(
+      db,
+      "SELECT count(*) FROM sqlite_master WHERE name IN ('fitted_parameters', "
+      "'learner_answers', 'attempts_by_time', 'attempts_missed', 'sentences_due_whole', "
+      "'sentence_misses', 'sentence_misses_by_sentence', 'sentence_missed_first', "
+      "'sentence_missed_again', 'sentence_misses_forgotten')");
   count.step();
-  return count.integer(0) < 4;
+  return count.integer(0) < 10;
 }
 
 }  // namespace
