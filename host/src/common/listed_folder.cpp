@@ -17,10 +17,15 @@ int open_folder(const std::filesystem::path& folder) {
 }
 
 // d_type is unknown on a few file systems; only then is the name looked at on its own.
-bool is_folder(int fd, const dirent& entry) {
-  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+ListedFolder::Kind kind_of(int fd, const dirent& entry) {
+  using Kind = ListedFolder::Kind;
+  if (entry.d_type == DT_REG) return Kind::File;
+  if (entry.d_type == DT_DIR) return Kind::Folder;
+  if (entry.d_type != DT_UNKNOWN) return Kind::Other;
   struct stat info {};
-  return ::fstatat(fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+  if (::fstatat(fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Other;
+  if (S_ISREG(info.st_mode)) return Kind::File;
+  return S_ISDIR(info.st_mode) ? Kind::Folder : Kind::Other;
 }
 
 }  // namespace
@@ -38,7 +43,7 @@ std::expected<ListedFolder, std::string> ListedFolder::list(const std::filesyste
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    listed.names_.emplace(name, is_folder(listed.fd_, *entry));
+    listed.names_.emplace(name, kind_of(listed.fd_, *entry));
   }
   ::closedir(dir);
   return listed;
@@ -53,9 +58,9 @@ ListedFolder::~ListedFolder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool ListedFolder::lists_folder(const std::string& name) const {
+bool ListedFolder::lists_as(const std::string& name, Kind kind) const {
   const auto found = names_.find(name);
-  return found != names_.end() && found->second;
+  return found != names_.end() && found->second == kind;
 }
 
 std::expected<int, std::string> ListedFolder::descriptor() {

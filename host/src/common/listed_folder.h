@@ -24,9 +24,10 @@ class ListedFolder {
   ~ListedFolder();
 
   const std::filesystem::path& path() const { return path_; }
-  // Whether the listing holds `name` at all, and whether as a folder.
+  enum class Kind { File, Folder, Other };  // Other: a link, FIFO, device or socket
+  // Whether the listing holds `name` at all, and as what.
   bool lists(const std::string& name) const { return names_.contains(name); }
-  bool lists_folder(const std::string& name) const;
+  bool lists_as(const std::string& name, Kind kind) const;
 
   // The open folder, made first (with its parents) when it did not exist.
   std::expected<int, std::string> descriptor();
@@ -36,7 +37,7 @@ class ListedFolder {
 
   std::filesystem::path path_;
   int fd_ = -1;
-  std::unordered_map<std::string, bool> names_;  // name → is a folder
+  std::unordered_map<std::string, Kind> names_;
 };
 
 }  // namespace tovek

@@ -75,7 +75,7 @@ using OpenEntry = std::unique_ptr<zip_file_t, FileCloser>;
 // that stops after exactly the declared bytes would never notice a damaged entry.
 std::expected<bool, std::string> stream_to_end(zip_file_t* file, std::uint64_t declared,
                                                const EntrySink& sink) {
-  std::string chunk(ZipReader::kChunkBytes, '\0');
+  std::string chunk(chunk_bytes_for(declared), '\0');
   std::uint64_t seen = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(file, chunk.data(), chunk.size());
