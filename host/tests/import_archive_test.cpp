@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -255,6 +256,41 @@ TEST_F(ImportArchiveTest, ChangedMediaAndUnitsAreCountedOnReimport) {
   EXPECT_EQ(to_json(*summary), summary_json(0, 1, 1, 1, 0));
   EXPECT_EQ(read_file(folder.image_path("Unit01.png")), "new");
   EXPECT_EQ(read_file(folder.audio_path("Unit01_2.mp3")), "take two");
+}
+
+// Half of the changed recordings keep their size, so only their checksum tells them apart.
+TEST_F(ImportArchiveTest, ReimportWritesExactlyTheRecordingsThatChanged) {
+  const auto course = [](const std::set<int>& changed) {
+    std::vector<ZipEntry> entries{{.name = "data/toc.json", .data = kToc},
+                                  {.name = "data/units.json", .data = kUnits}};
+    for (int i = 1; i <= 40; ++i) {
+      const std::string take = !changed.contains(i) ? "take 1" : i % 2 ? "take 2" : "take two";
+      entries.push_back({.name = "mp3/Unit01_" + std::to_string(i) + ".mp3",
+                         .data = take + " of " + std::to_string(i),
+                         .deflate = i % 3 == 0});
+    }
+    return entries;
+  };
+  ASSERT_TRUE(run(archive(course({}))));
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const auto& name : testing::listed_names(folder.root() / "mp3")) {
+    fs::last_write_time(folder.audio_path(name), old_time);
+  }
+  const std::set<int> changed{2, 3, 5, 8, 13, 21, 22, 30, 34, 40};
+
+  const auto summary = run(archive(course(changed)));
+
+  ASSERT_TRUE(summary) << summary.error();
+  EXPECT_EQ(summary->audio, changed.size());
+  std::set<int> rewritten;
+  for (int i = 1; i <= 40; ++i) {
+    const auto file = folder.audio_path("Unit01_" + std::to_string(i) + ".mp3");
+    if (fs::last_write_time(file) != old_time) rewritten.insert(i);
+  }
+  EXPECT_EQ(rewritten, changed);
+  EXPECT_EQ(read_file(folder.audio_path("Unit01_2.mp3")), "take two of 2");
+  EXPECT_EQ(read_file(folder.audio_path("Unit01_3.mp3")), "take 2 of 3");
+  EXPECT_EQ(testing::listed_names(folder.root() / "mp3").size(), 40u) << "no temporary file left";
 }
 
 TEST_F(ImportArchiveTest, ReportsProgressBeforeEachItemAndOnceAtTheEnd) {

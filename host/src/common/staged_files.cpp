@@ -42,26 +42,27 @@ void flush_folders(const FolderSet& folders) {
   for (const auto& folder : all) flush_folder(folder);
 }
 
-// A folder under a target's name is the one thing that makes a rename fail while the rest
-// succeed; found before any rename, it fails the commit with nothing changed.
-std::optional<std::filesystem::path> folder_in_the_way(
-    const std::vector<std::filesystem::path>& targets) {
-  for (const auto& target : targets) {
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return target;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
-void StagedFiles::add(TempFile file, const std::filesystem::path& target) {
+void StagedFiles::add(TempFile file, const std::filesystem::path& target, bool target_checked) {
   const auto [slot, fresh] = index_.try_emplace(target, files_.size());
   if (fresh) {
-    files_.push_back({std::move(file), target});
+    files_.push_back({std::move(file), target, target_checked});
   } else {
     files_[slot->second].file = std::move(file);
+    files_[slot->second].target_checked = target_checked;
   }
+}
+
+// A folder under a target's name is the one thing that makes a rename fail while the rest
+// succeed; found before any rename, it fails the commit with nothing changed.
+std::optional<std::filesystem::path> StagedFiles::folder_in_the_way() const {
+  for (const auto& staged : files_) {
+    if (staged.target_checked) continue;
+    struct stat info {};
+    if (::lstat(staged.target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return staged.target;
+  }
+  return std::nullopt;
 }
 
 std::expected<void, std::string> StagedFiles::add_bytes(const std::filesystem::path& target,
@@ -85,7 +86,7 @@ std::expected<void, CommitError> StagedFiles::commit() {
   if (files_.empty()) return {};
   std::vector<std::filesystem::path> targets;
   for (const auto& staged : files_) targets.push_back(staged.target);
-  if (const auto folder = folder_in_the_way(targets)) {
+  if (const auto folder = folder_in_the_way()) {
     files_.clear();
     index_.clear();
     return std::unexpected(CommitError{*folder, std::strerror(EISDIR)});

@@ -27,8 +27,9 @@ struct CommitError {
 class StagedFiles {
  public:
   // Takes a written and closed temporary file that is to replace `target`. Staging a target
-  // again drops the earlier file for it.
-  void add(TempFile file, const std::filesystem::path& target);
+  // again drops the earlier file for it. `target_checked` says the caller already knows no
+  // folder stands at the target (from a listing of its folder), so commit() need not look.
+  void add(TempFile file, const std::filesystem::path& target, bool target_checked = false);
   // Writes `bytes` to a temporary file staged to replace `target`; the error is the operating
   // system's text.
   std::expected<void, std::string> add_bytes(const std::filesystem::path& target,
@@ -48,7 +49,10 @@ class StagedFiles {
   struct Staged {
     TempFile file;
     std::filesystem::path target;
+    bool target_checked;
   };
+  std::optional<std::filesystem::path> folder_in_the_way() const;
+
   std::vector<Staged> files_;
   std::map<std::filesystem::path, std::size_t> index_;
 };

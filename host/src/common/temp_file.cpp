@@ -35,26 +35,42 @@ std::expected<TempFile, std::string> TempFile::create_beside(const std::filesyst
     std::filesystem::create_directories(folder, ec);
     if (ec) return std::unexpected(ec.message());
   }
-  const auto prefix = "." + target.filename().string() + ".";
+  return create_in(AT_FDCWD, folder, target.filename().string());
+}
+
+std::expected<TempFile, std::string> TempFile::create_in(int folder_fd,
+                                                         const std::filesystem::path& folder,
+                                                         const std::string& target_name) {
+  const auto prefix = "." + target_name + ".";
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    auto path = folder / (prefix + random_suffix() + ".tmp");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) return TempFile(fd, std::move(path));
+    TempFile file(-1, folder / (prefix + random_suffix() + ".tmp"), folder_fd);
+    const auto name = file.at_name(file.path_);
+    file.fd_ = ::openat(folder_fd, name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file.fd_ >= 0) return file;
+    file.path_.clear();  // someone else's file: not to be removed
     if (errno != EEXIST) return std::unexpected(os_error(errno));
   }
   return std::unexpected(os_error(EEXIST));
 }
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::exchange(other.path_, {})) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::exchange(other.path_, {})),
+      folder_fd_(other.folder_fd_) {}
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept {
   if (this != &other) {
     discard();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::exchange(other.path_, {});
+    folder_fd_ = other.folder_fd_;
   }
   return *this;
+}
+
+std::string TempFile::at_name(const std::filesystem::path& file) const {
+  return folder_fd_ == AT_FDCWD ? file.string() : file.filename().string();
 }
 
 TempFile::~TempFile() {
@@ -63,7 +79,7 @@ TempFile::~TempFile() {
 
 void TempFile::discard() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  if (!path_.empty()) ::unlink(std::exchange(path_, {}).c_str());
+  if (!path_.empty()) ::unlinkat(folder_fd_, at_name(std::exchange(path_, {})).c_str(), 0);
 }
 
 std::expected<void, std::string> TempFile::write(std::string_view bytes) {
@@ -86,7 +102,11 @@ std::expected<void, std::string> TempFile::close() {
 
 std::expected<void, std::string> TempFile::rename_to(const std::filesystem::path& target) {
   if (auto closed = close(); !closed) return closed;
-  if (::rename(path_.c_str(), target.c_str()) != 0) return std::unexpected(os_error(errno));
+  const auto from = at_name(path_);
+  const auto to = at_name(target);
+  if (::renameat(folder_fd_, from.c_str(), folder_fd_, to.c_str()) != 0) {
+    return std::unexpected(os_error(errno));
+  }
   path_.clear();
   return {};
 }

@@ -15,6 +15,12 @@ class TempFile {
  public:
   // Creates the target's folder when missing. The error is the operating system's text.
   static std::expected<TempFile, std::string> create_beside(const std::filesystem::path& target);
+  // The same inside the open folder `folder_fd` (at `folder`), for a target of that folder named
+  // `target_name`: the file is created, renamed and removed relative to the descriptor, which
+  // must stay open as long as this object.
+  static std::expected<TempFile, std::string> create_in(int folder_fd,
+                                                        const std::filesystem::path& folder,
+                                                        const std::string& target_name);
 
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&& other) noexcept;
@@ -28,15 +34,21 @@ class TempFile {
   std::expected<void, std::string> write(std::string_view bytes);
   // Closes the file; a delayed write error of the file system shows here.
   std::expected<void, std::string> close();
-  // Renames the (closed) file over `target`; from then on it is no longer removed.
+  // Renames the (closed) file over `target`, which lies in the same folder; from then on it is
+  // no longer removed.
   std::expected<void, std::string> rename_to(const std::filesystem::path& target);
 
  private:
-  TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  TempFile(int fd, std::filesystem::path path, int folder_fd)
+      : fd_(fd), path_(std::move(path)), folder_fd_(folder_fd) {}
+  // The name the *at() calls take for a file of the folder: relative to an open folder, or the
+  // whole path.
+  std::string at_name(const std::filesystem::path& file) const;
   void discard();
 
   int fd_ = -1;
   std::filesystem::path path_;
+  int folder_fd_;
 };
 
 }  // namespace tovek

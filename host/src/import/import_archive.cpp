@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 
 #include "common/data_folder_lock.h"
 #include "common/json_read.h"
+#include "common/listed_folder.h"
 #include "common/path_text.h"
 #include "common/staged_files.h"
 #include "import/import_scan.h"
@@ -120,12 +122,25 @@ class CopyPhase {
     return {};
   }
 
-  std::expected<void, std::string> write_media(const char* folder, const ImportItem& item,
+  std::expected<void, std::string> write_media(const char* folder_name, const ImportItem& item,
                                                std::size_t& counter) {
-    auto outcome = stage_media(zip_, item, data_dir_ / folder / item.what.target, staged_);
+    auto folder = listed(folder_name);
+    if (!folder) return std::unexpected(item.what.target + " 저장 실패: " + folder.error());
+    auto outcome = stage_media(zip_, item, **folder, item.what.target, staged_);
     if (!outcome) return std::unexpected(outcome.error());
     if (*outcome == WriteOutcome::Written) ++counter;
     return {};
+  }
+
+  // Each media folder is listed once, when its first entry comes.
+  std::expected<ListedFolder*, std::string> listed(const char* folder_name) {
+    auto found = folders_.find(folder_name);
+    if (found == folders_.end()) {
+      auto folder = ListedFolder::list(data_dir_ / folder_name);
+      if (!folder) return std::unexpected(folder.error());
+      found = folders_.emplace(folder_name, std::move(*folder)).first;
+    }
+    return &found->second;
   }
 
   const ZipReader& zip_;
@@ -133,6 +148,8 @@ class CopyPhase {
   std::set<std::string> regular_audio_;
   std::optional<Json> toc_;
   std::optional<Json> units_;
+  // Declared before the staged files, whose temporary files are named relative to them.
+  std::map<std::string, ListedFolder> folders_;
   StagedFiles staged_;
 };
 

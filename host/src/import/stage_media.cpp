@@ -1,10 +1,10 @@
 #include "import/stage_media.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -32,31 +32,48 @@ class Descriptor {
 
 // The present file is the entry when it is a regular file of the entry's declared size whose
 // bytes have the entry's declared CRC-32: the archive is not inflated and nothing is compared
-// byte by byte, so a re-import reads only the folder. Never through a link, and never a FIFO or
-// device planted under the name: anything else counts as different and is replaced.
-bool holds_entry(const std::filesystem::path& file, std::uint64_t size,
+// byte by byte, so a re-import reads only the folder. `name` (relative to `folder_fd`) is known
+// to be a regular file, from the folder's listing or because this import wrote it; it is never
+// opened through a link, and a FIFO put in its place since reads as nothing, so differs. The
+// size is that of what the file holds: one byte more than the entry is read to see its end.
+bool holds_entry(int folder_fd, const std::string& name, std::uint64_t size,
                  std::optional<std::uint32_t> crc) {
   if (!crc) return false;
-  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  Descriptor fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return false;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (static_cast<std::uint64_t>(info.st_size) != size) return false;
-  std::string chunk(ZipReader::kChunkBytes, '\0');
+  std::string chunk(chunk_bytes_for(size + 1), '\0');
   uLong present = ::crc32(0L, Z_NULL, 0);
+  std::uint64_t seen = 0;
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) break;
+    seen += static_cast<std::uint64_t>(n);
+    if (n == 0 || seen > size) break;
     present = ::crc32(present, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(n));
+    if (seen == size && static_cast<std::size_t>(n) < chunk.size()) break;  // a short read: the end
   }
-  return present == *crc;
+  return seen == size && present == *crc;
+}
+
+// What `name` holds before this entry: the file staged for it by an earlier entry of the
+// archive, or the folder's own file, which is only looked at when the listing shows one.
+bool already_holds(ListedFolder& folder, const std::string& name, const StagedFiles& staged,
+                   std::uint64_t size, std::optional<std::uint32_t> crc) {
+  if (const auto pending = staged.pending(folder.path() / name)) {
+    return holds_entry(AT_FDCWD, pending->string(), size, crc);
+  }
+  if (!folder.lists_as(name, ListedFolder::Kind::File)) return false;
+  const auto fd = folder.descriptor();
+  return fd && holds_entry(*fd, name, size, crc);
 }
 
 std::expected<TempFile, std::string> copy_entry(const ZipReader& zip, const ImportItem& item,
+                                                ListedFolder& folder,
                                                 const std::filesystem::path& target) {
-  auto file = TempFile::create_beside(target);
+  const auto folder_fd = folder.descriptor();
+  if (!folder_fd) return std::unexpected(write_failure(target, folder_fd.error()));
+  auto file = TempFile::create_in(*folder_fd, folder.path(), target.filename().string());
   if (!file) return std::unexpected(write_failure(target, file.error()));
   std::string write_error;
   auto complete = zip.stream_entry(item.index, [&](std::string_view chunk) {
@@ -82,15 +99,17 @@ std::string read_failure(const ImportItem& item, const ZipReadError& error) {
 }
 
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
-                                                     const std::filesystem::path& target,
+                                                     ListedFolder& folder, const std::string& name,
                                                      StagedFiles& staged) {
   const auto size = zip.declared_size(item.index);
   if (!size) return std::unexpected(read_failure(item, {ZipReadError::Stage::Open, size.error()}));
-  const auto current = staged.pending(target).value_or(target);
-  if (holds_entry(current, *size, zip.declared_crc(item.index))) return WriteOutcome::Unchanged;
-  auto copy = copy_entry(zip, item, target);
+  if (already_holds(folder, name, staged, *size, zip.declared_crc(item.index))) {
+    return WriteOutcome::Unchanged;
+  }
+  const auto target = folder.path() / name;
+  auto copy = copy_entry(zip, item, folder, target);
   if (!copy) return std::unexpected(copy.error());
-  staged.add(std::move(*copy), target);
+  staged.add(std::move(*copy), target, !folder.lists_as(name, ListedFolder::Kind::Folder));
   return WriteOutcome::Written;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/listed_folder.h"
 #include "common/staged_files.h"
 #include "import/import_item.h"
 #include "import/zip_reader.h"
@@ -12,13 +13,14 @@ namespace tovek {
 
 enum class WriteOutcome { Written, Unchanged };
 
-// Copies a picture or recording of the archive to a temporary file staged to replace `target`,
-// unless `target` (or what is already staged for it) is unchanged: a regular file of the entry's
-// declared size whose CRC-32 (zlib's crc32) is the entry's declared one. An unchanged file is not
-// touched, keeps its times, and the entry is never inflated. Entries are copied chunk by chunk,
-// never held whole. The error is a Korean message for the user.
+// Copies a picture or recording of the archive to a temporary file in `folder`, staged to replace
+// the file of that folder named `name`, unless that file (or what is already staged for it) is
+// unchanged: a regular file of the entry's declared size whose CRC-32 (zlib's crc32) is the
+// entry's declared one. An unchanged file is not touched, keeps its times, and the entry is never
+// inflated; a name the folder's listing does not hold is not looked for. Entries are copied chunk
+// by chunk, never held whole. The error is a Korean message for the user.
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
-                                                     const std::filesystem::path& target,
+                                                     ListedFolder& folder, const std::string& name,
                                                      StagedFiles& staged);
 
 // The message for an entry that could not be read.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "import/archive_source.h"
+
 namespace tovek {
 namespace {
 
@@ -73,7 +75,7 @@ using OpenEntry = std::unique_ptr<zip_file_t, FileCloser>;
 // that stops after exactly the declared bytes would never notice a damaged entry.
 std::expected<bool, std::string> stream_to_end(zip_file_t* file, std::uint64_t declared,
                                                const EntrySink& sink) {
-  std::string chunk(ZipReader::kChunkBytes, '\0');
+  std::string chunk(chunk_bytes_for(declared), '\0');
   std::uint64_t seen = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(file, chunk.data(), chunk.size());
@@ -116,12 +118,17 @@ std::expected<ZipReader, ZipOpenError> ZipReader::open(const std::filesystem::pa
     ::close(fd);
     return std::unexpected(ZipOpenError{ZipOpenError::Kind::NotZip, "empty file"});
   }
-  int code = 0;
-  zip_t* opened = zip_fdopen(fd, 0, &code);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = archive_file_source(fd, static_cast<std::uint64_t>(info.st_size), &error);
+  zip_t* opened = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error);
   if (opened == nullptr) {
-    ::close(fd);  // zip_fdopen leaves the descriptor to the caller when it fails
-    return std::unexpected(ZipOpenError{ZipOpenError::Kind::NotZip, zip_error_text(code)});
+    if (source != nullptr) zip_source_free(source);  // left to the caller when the open fails
+    const std::string reason = zip_reason(&error);
+    zip_error_fini(&error);
+    return std::unexpected(ZipOpenError{ZipOpenError::Kind::NotZip, reason});
   }
+  zip_error_fini(&error);
   return ZipReader(opened);
 }
 

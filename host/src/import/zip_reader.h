@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -63,5 +64,11 @@ class ZipReader {
   explicit ZipReader(zip* archive) : archive_(archive) {}
   std::unique_ptr<zip, Close> archive_;
 };
+
+// The buffer for reading `size` bytes in chunks: a small file's own size (at least one byte), so
+// the thousands of small recordings of a course do not each clear a whole chunk.
+inline std::size_t chunk_bytes_for(std::uint64_t size) {
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 1, ZipReader::kChunkBytes));
+}
 
 }  // namespace tovek

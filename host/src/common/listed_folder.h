@@ -1,0 +1,43 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+
+namespace tovek {
+
+// A folder about to receive many files, listed once and then addressed through one open
+// descriptor: whether a name is taken is a look-up in the listing instead of a failing open,
+// and files are created and renamed relative to the descriptor. The listing is what the folder
+// held when it was taken; it is meant for a writer that holds the data-folder lock.
+class ListedFolder {
+ public:
+  // A folder that does not exist lists empty and is made by the first descriptor(). The error
+  // is the operating system's text.
+  static std::expected<ListedFolder, std::string> list(const std::filesystem::path& folder);
+
+  ListedFolder(ListedFolder&& other) noexcept;
+  ListedFolder& operator=(ListedFolder&&) = delete;
+  ListedFolder(const ListedFolder&) = delete;
+  ListedFolder& operator=(const ListedFolder&) = delete;
+  ~ListedFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+  enum class Kind { File, Folder, Other };  // Other: a link, FIFO, device or socket
+  // Whether the listing holds `name` at all, and as what.
+  bool lists(const std::string& name) const { return names_.contains(name); }
+  bool lists_as(const std::string& name, Kind kind) const;
+
+  // The open folder, made first (with its parents) when it did not exist.
+  std::expected<int, std::string> descriptor();
+
+ private:
+  explicit ListedFolder(std::filesystem::path path) : path_(std::move(path)) {}
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  std::unordered_map<std::string, Kind> names_;
+};
+
+}  // namespace tovek
