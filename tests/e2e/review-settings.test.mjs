@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { callHost, startApp, textsOf, waitForLibraryKeepingFrames, waitForToast, waitUntil } from './harness.mjs';
+import { callHost, startApp, textsOf, toastsShown, waitForLibraryKeepingFrames, waitForToast, waitUntil } from './harness.mjs';
 import { tempDir, writeDataFolder } from './fixtures.mjs';
 
 const UNITS = [
@@ -111,7 +111,10 @@ test('the memory parameters are fitted in a worker and kept in the review log', 
   await waitFor(() => $('#btn-refit'), 'the fit button');
   await (await $('#btn-refit')).click();
   await waitFor(
-    async () => (await $('#refit-status').getText()).startsWith('맞추지 못했습니다') || (await js("return document.querySelector('.toast.ok')?.textContent ?? ''")) === '기억 모델을 내 기록에 맞췄습니다.',
+    // The toast log, not the toast on show: on a busy machine the toast can come and go between
+    // two looks.
+    async () => (await $('#refit-status').getText()).startsWith('맞추지 못했습니다') ||
+      (await toastsShown(driver())).some(([kind, text]) => kind.includes('ok') && text === '기억 모델을 내 기록에 맞췄습니다.'),
     'the fit to finish',
     240000,
   );
