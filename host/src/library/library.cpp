@@ -37,8 +37,11 @@ std::uint64_t audio_slot(std::uint32_t unit, std::uint32_t sentence) {
 
 // One listing of mp3/: a plain file outranks numbered copies; among equals the last listed wins.
 AudioIndex index_audio(const fs::path& folder) {
+  auto names = list_file_names(folder);
   AudioIndex index;
-  for (auto& name : list_file_names(folder)) {
+  // Sized once from the listing: growing a table of thousands rehashes it again and again.
+  index.reserve(names.size());
+  for (auto& name : names) {
     const auto key = audio_key(name);
     if (!key) continue;
     const auto slot = audio_slot(key->unit, key->sentence);
