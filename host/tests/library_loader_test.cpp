@@ -242,6 +242,21 @@ TEST(LibraryLoader, TextIsTheCompactLineOfTheRecord) {
   EXPECT_EQ(units[1]["sentences"].dump(), R"([{"ko":"c","en":"C","audio":null}])");
 }
 
+// Names repeat within one element only: the same name in the next element is a new sentence.
+TEST(LibraryLoader, RepeatedNameInAnElementReplacesItsEnglish) {
+  DataFolder folder;
+  folder.toc(R"({"Unit01": {}})")
+      .units(R"({"Unit01": [{"a": "1", "b": "2", "a": "3", "b": "4", "c": "5"}, {"a": "6"}]})");
+  const auto text = get_library_text(folder.root());
+  ASSERT_TRUE(text) << text.error();
+  const auto record = Json::parse(*text);
+  std::string pairs;
+  for (const auto& sentence : record["units"][0]["sentences"]) {
+    pairs += sentence["ko"].get<std::string>() + sentence["en"].get<std::string>() + ' ';
+  }
+  EXPECT_EQ(pairs, "a3 b4 c5 a6 ");
+}
+
 TEST(LibraryLoader, ReadingChangesNothing) {
   DataFolder folder;
   folder.toc(R"({"Unit01": {}})").units("{}");

@@ -160,24 +160,47 @@ class SentenceReader : public nlohmann::json_sax<Json> {
   }
 
   void begin_element() {
+    element_start_ = unit_->size();
+    names_in_element_ = 0;
     // Clearing costs the table's size, so one huge element must not tax every later one.
     if (element_names_.bucket_count() > kSmallTable) {
       element_names_ = {};
-    } else {
+    } else if (!element_names_.empty()) {
       element_names_.clear();
     }
+  }
+
+  // The sentence an earlier same name of this element gave, if any.
+  std::optional<std::size_t> earlier_sentence(const std::string& name) const {
+    if (names_in_element_ == 1 && name == first_name_) return element_start_;
+    if (names_in_element_ < 2) return std::nullopt;
+    const auto seen = element_names_.find(name);
+    if (seen == element_names_.end()) return std::nullopt;
+    return seen->second;
+  }
+
+  // Nearly every element holds one pair, so its name is kept in a reused string and the table
+  // of names is filled only from an element's second name on.
+  void remember_name(const std::string& name, std::size_t sentence) {
+    if (names_in_element_ == 0) {
+      first_name_.assign(name);
+    } else {
+      if (names_in_element_ == 1) element_names_.try_emplace(first_name_, element_start_);
+      element_names_.try_emplace(name, sentence);
+    }
+    ++names_in_element_;
   }
 
   // A repeated name inside one element replaces that sentence's English in place.
   void add_sentence(const std::string& english) {
     const auto [en_at, en_size] = store(english);
-    const auto [seen, added] = element_names_.try_emplace(korean_, unit_->size());
-    if (!added) {
-      Sentence& sentence = (*unit_)[seen->second];
+    if (const auto earlier = earlier_sentence(korean_)) {
+      Sentence& sentence = (*unit_)[*earlier];
       sentence.en_at = en_at;
       sentence.en_size = en_size;
       return;
     }
+    remember_name(korean_, unit_->size());
     const auto [ko_at, ko_size] = store(korean_);
     unit_->push_back({ko_at, ko_size, en_at, en_size});
   }
@@ -197,6 +220,9 @@ class SentenceReader : public nlohmann::json_sax<Json> {
   std::unordered_map<std::string, std::size_t> unit_index_;
   std::string unit_name_;
   Sentences* unit_ = nullptr;
+  std::size_t element_start_ = 0;  // the unit's sentence count when the element began
+  std::size_t names_in_element_ = 0;
+  std::string first_name_;
   std::unordered_map<std::string, std::size_t> element_names_;
   std::string korean_;
 };
