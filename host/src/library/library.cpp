@@ -1,5 +1,6 @@
 #include "library/library.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -22,34 +23,73 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Entries hold the file name only; the folder's text is written once per path at output.
-struct AudioEntry {
-  std::string name;
-  bool numbered_copy;
-};
-
-using AudioIndex = std::unordered_map<std::uint64_t, AudioEntry>;
-using ImageIndex = std::unordered_map<std::uint32_t, std::string>;
-
 std::uint64_t audio_slot(std::uint32_t unit, std::uint32_t sentence) {
   return (std::uint64_t{unit} << 32) | sentence;
 }
 
-// One listing of mp3/: a plain file outranks numbered copies; among equals the last listed wins.
+// Entries hold the file name only; the folder's text is written once per path at output.
+struct AudioEntry {
+  std::uint64_t slot;
+  std::string name;
+  bool numbered_copy;
+};
+
+// The recordings in one flat array sorted by unit and sentence: no allocation per recording,
+// and a lookup by halving stays within a few cache lines.
+class AudioIndex {
+ public:
+  AudioIndex() = default;
+  // `entries` in listing order, one slot possibly several times.
+  explicit AudioIndex(std::vector<AudioEntry> entries) : entries_(std::move(entries)) {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const AudioEntry& a, const AudioEntry& b) { return a.slot < b.slot; });
+    keep_one_per_slot();
+  }
+
+  const std::string* find(std::uint32_t unit, std::uint32_t sentence) const {
+    const auto slot = audio_slot(unit, sentence);
+    const auto it = std::lower_bound(
+        entries_.begin(), entries_.end(), slot,
+        [](const AudioEntry& entry, std::uint64_t wanted) { return entry.slot < wanted; });
+    return it != entries_.end() && it->slot == slot ? &it->name : nullptr;
+  }
+
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  // A plain file outranks numbered copies; among equals the last listed wins. The sort kept
+  // the listing order within a slot.
+  void keep_one_per_slot() {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      AudioEntry& entry = entries_[i];
+      if (kept > 0 && entries_[kept - 1].slot == entry.slot) {
+        AudioEntry& held = entries_[kept - 1];
+        if (!entry.numbered_copy || held.numbered_copy) held = std::move(entry);
+      } else if (kept++ != i) {
+        entries_[kept - 1] = std::move(entry);
+      }
+    }
+    entries_.resize(kept);
+  }
+
+  std::vector<AudioEntry> entries_;
+};
+
+using ImageIndex = std::unordered_map<std::uint32_t, std::string>;
+
+// One listing of mp3/.
 AudioIndex index_audio(const fs::path& folder) {
   auto names = list_file_names(folder);
-  AudioIndex index;
-  // Sized once from the listing: growing a table of thousands rehashes it again and again.
-  index.reserve(names.size());
+  std::vector<AudioEntry> entries;
+  entries.reserve(names.size());
   for (auto& name : names) {
     const auto key = audio_key(name);
-    if (!key) continue;
-    const auto slot = audio_slot(key->unit, key->sentence);
-    const auto held = index.find(slot);
-    if (held != index.end() && key->numbered_copy && !held->second.numbered_copy) continue;
-    index[slot] = AudioEntry{std::move(name), key->numbered_copy};
+    if (key)
+      entries.push_back(
+          {audio_slot(key->unit, key->sentence), std::move(name), key->numbered_copy});
   }
-  return index;
+  return AudioIndex(std::move(entries));
 }
 
 // One listing of images/: the first file listed for a unit wins.
@@ -157,18 +197,13 @@ class LibraryWriter {
     return it == index.end() ? nullptr : &it->second;
   }
 
-  const std::string* lookup_audio(std::uint32_t unit, std::uint32_t sentence) const {
-    const auto it = media_.audio.find(audio_slot(unit, sentence));
-    return it == media_.audio.end() ? nullptr : &it->second.name;
-  }
-
   void sentence_records(const LibraryEntry& entry, std::optional<std::uint32_t> number) {
     const Sentences pairs = take_sentences(entry.key);
     const AcceptedAnswers accepted = accepted_answers(entry.properties);
     const AcceptedAnswers patterns = answer_patterns(entry.properties);
     for (size_t i = 0; i < pairs.size(); ++i) {
       const auto sentence = static_cast<std::uint32_t>(i + 1);
-      const std::string* audio = number ? lookup_audio(*number, sentence) : nullptr;
+      const std::string* audio = number ? media_.audio.find(*number, sentence) : nullptr;
       if (audio == nullptr) ++missing_audio_;
       if (i > 0) out_ += ',';
       sentence_record(text(pairs[i].ko_at, pairs[i].ko_size),
