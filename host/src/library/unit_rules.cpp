@@ -28,23 +28,17 @@ size_t trailing_space_length(std::string_view text) {
   return 0;
 }
 
-bool is_ascii_space(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
+// Which bytes begin (or end) some white-space character, taken from the table above: a text
+// whose first and last bytes are neither cannot start or end with white space.
+constexpr std::array<bool, 256> space_edge_bytes(bool first) {
+  std::array<bool, 256> bytes{};
+  for (auto space : kWhiteSpace) {
+    bytes[static_cast<unsigned char>(first ? space.front() : space.back())] = true;
+  }
+  return bytes;
 }
-
-// Whether `c` can be the first byte of a white-space character: ASCII ones, or the lead bytes
-// of the others (U+0085 and U+00A0, U+1680, U+2000 to U+205F, U+3000).
-bool may_start_space(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return is_ascii_space(byte) || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3);
-}
-
-// Whether `c` can be the last byte of a white-space character: an ASCII one or a continuation
-// byte.
-bool may_end_space(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return is_ascii_space(byte) || (byte >= 0x80 && byte <= 0xBF);
-}
+constexpr auto kSpaceFirstBytes = space_edge_bytes(true);
+constexpr auto kSpaceLastBytes = space_edge_bytes(false);
 
 std::string_view trim_start(std::string_view text) {
   while (size_t n = leading_space_length(text)) text.remove_prefix(n);
@@ -102,7 +96,10 @@ std::optional<std::string_view> strip_copy_number(std::string_view stem) {
 
 std::string_view trim_white_space(std::string_view text) {
   // Nearly every text starts and ends with a letter or a mark; only the others are looked up.
-  if (!text.empty() && !may_start_space(text.front()) && !may_end_space(text.back())) return text;
+  if (!text.empty() && !kSpaceFirstBytes[static_cast<unsigned char>(text.front())] &&
+      !kSpaceLastBytes[static_cast<unsigned char>(text.back())]) {
+    return text;
+  }
   text = trim_start(text);
   while (size_t n = trailing_space_length(text)) text.remove_suffix(n);
   return text;
