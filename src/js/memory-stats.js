@@ -94,20 +94,37 @@ async function render() {
     if (read === latestRead) box.innerHTML = sectionHtml(`<p class="note">기억 모델을 계산하지 못했습니다: ${esc(err?.message ?? err)}</p>`);
     return;
   }
-  if (read === latestRead) box.innerHTML = sectionHtml(bodyHtml(account));
+  if (read !== latestRead) return;
+  box.innerHTML = sectionHtml(bodyHtml(account));
+  showRefitState();
 }
 
-async function refit(button) {
-  button.disabled = true;
+// A fit asked for here, and what it left to say: kept apart from the section,
+// which a review or a setting may draw again while the fit runs.
+let refitting = false;
+let refitNote = '';
+
+function showRefitState() {
+  const button = $('#btn-refit', box);
   const status = $('#refit-status', box);
-  status.textContent = '내 기록에 맞추는 중…';
+  if (button) button.disabled = refitting;
+  if (status) status.textContent = refitNote;
+}
+
+async function refit() {
+  refitting = true;
+  refitNote = '내 기록에 맞추는 중…';
+  showRefitState();
   try {
     await fitMemory();
+    refitNote = '';
     toast('기억 모델을 내 기록에 맞췄습니다.', 'ok');
     render();
   } catch (err) {
-    status.textContent = `맞추지 못했습니다: ${err?.message ?? err}`;
-    button.disabled = false;
+    refitNote = `맞추지 못했습니다: ${err?.message ?? err}`;
+  } finally {
+    refitting = false;
+    showRefitState();
   }
 }
 
@@ -119,8 +136,7 @@ function renderOrMark() {
 export function initMemoryStats() {
   box = $('#memory-stats');
   box.addEventListener('click', (e) => {
-    const button = e.target.closest('#btn-refit');
-    if (button && !button.disabled) refit(button);
+    if (e.target.closest('#btn-refit') && !refitting) refit();
   });
   on('view', (name) => {
     if (name === VIEW && stale) render();

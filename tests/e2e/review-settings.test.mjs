@@ -108,7 +108,9 @@ test('the memory parameters are fitted in a worker and kept in the review log', 
   }
   await record(attempts);
   await showStats();
-  await waitFor(() => $('#btn-refit'), 'the fit button');
+  // The section is drawn again once the answers are read; a click before that can land where
+  // the button was.
+  await waitFor(() => $('#memory-stats .calibration-chart'), 'the section drawn with the answers');
   await (await $('#btn-refit')).click();
   await waitFor(
     // The toast log, not the toast on show: on a busy machine the toast can come and go between
