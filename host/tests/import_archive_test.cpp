@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <set>
@@ -305,6 +306,59 @@ TEST_F(ImportArchiveTest, ReportsProgressBeforeEachItemAndOnceAtTheEnd) {
   EXPECT_EQ(events, (Events{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
+// Events that rise from (0, N) in steps of one size to (N, N): none lost, none out of order.
+void expect_even_steps(const Events& events, std::size_t total) {
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front(), std::make_pair(std::size_t{0}, total));
+  EXPECT_EQ(events.back(), std::make_pair(total, total));
+  const std::size_t step = events[1].first;
+  for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i].first, i * step) << "event " << i;
+    EXPECT_EQ(events[i].second, total);
+  }
+  EXPECT_GT(events[events.size() - 2].first + step, total - 1);
+}
+
+// An archive big enough for several workers ends exactly as entry after entry would: the last
+// entry for a file wins however far apart they lie, a numbered copy stands in only for a missing
+// plain recording, the counts are those of the entries in order. Ten rounds, as a race would
+// show only now and then.
+TEST_F(ImportArchiveTest, ManyEntriesOnSeveralWorkersEndAsEntryByEntry) {
+  std::vector<ZipEntry> entries{{.name = "data/toc.json", .data = kToc},
+                                {.name = "data/units.json", .data = kUnits}};
+  for (int i = 1; i <= 300; ++i) {
+    entries.push_back({.name = "mp3/Unit01_" + std::to_string(i) + ".mp3",
+                       .data = "take 1 of " + std::to_string(i),
+                       .deflate = i % 2 == 0});
+  }
+  entries.push_back({.name = "mp3/Unit01_7.mp3", .data = "take 1 of 7"});  // the same again
+  entries.push_back({.name = "x/mp3/Unit01_150.mp3", .data = "take 2 of 150", .deflate = true});
+  entries.push_back({.name = "mp3/Unit01_3 2.mp3", .data = "a numbered copy"});
+  entries.push_back({.name = "mp3/Unit01_301 2.mp3", .data = "the only take of 301"});
+  entries.push_back({.name = "mp3/Unit01_150.mp3", .data = "take 3 of 150"});
+  entries.push_back({.name = "data/toc.json", .data = R"({"Unit02": {"제목": "가족"}})"});
+  const auto zip = archive(entries);
+
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    DataFolder fresh;
+    Events seen;
+    const auto summary = import_archive(
+        fresh.root(), zip,
+        [&](std::size_t done, std::size_t total) { seen.emplace_back(done, total); });
+    ASSERT_TRUE(summary) << summary.error();
+    EXPECT_EQ(to_json(*summary), summary_json(1, 0, 0, 300 + 3, 0));
+    expect_even_steps(seen, entries.size());
+    EXPECT_EQ(testing::listed_names(fresh.root() / "mp3").size(), 301u) << "no temporary file left";
+    EXPECT_EQ(read_file(fresh.audio_path("Unit01_150.mp3")), "take 3 of 150");
+    EXPECT_EQ(read_file(fresh.audio_path("Unit01_7.mp3")), "take 1 of 7");
+    EXPECT_EQ(read_file(fresh.audio_path("Unit01_3.mp3")), "take 1 of 3");
+    EXPECT_EQ(read_file(fresh.audio_path("Unit01_301.mp3")), "the only take of 301");
+    EXPECT_EQ(Json::parse(read_file(fresh.data_file("toc.json"))),
+              Json::parse(R"({"Unit02": {"제목": "가족"}})"));
+  }
+}
+
 TEST_F(ImportArchiveTest, ProgressSinkThatFailsDoesNotStopTheImport) {
   const auto summary = import_archive(
       folder.root(), archive({{.name = "data/toc.json", .data = kToc}}),
@@ -505,6 +559,29 @@ TEST_F(ImportFailureTest, DamagedEntryLeavesEveryFileAsItWas) {
     EXPECT_TRUE(message.starts_with(c.message_start)) << message;
     EXPECT_EQ(events, (Events{{0, 4}, {1, 4}, {2, 4}}));
     EXPECT_EQ(snapshot(folder.root()), before);
+  }
+}
+
+// With several workers the first damaged entry in archive order gives the message, whichever
+// worker comes to a damaged one first; nothing is changed and no step past it is told.
+TEST_F(ImportFailureTest, ManyEntriesFailAtTheFirstDamagedOneInArchiveOrder) {
+  const auto before = snapshot(folder.root());
+  std::vector<ZipEntry> entries{{.name = "data/toc.json", .data = kToc}};
+  for (int i = 1; i <= 300; ++i) {
+    const bool damaged = i == 120 || i == 121 || i == 250;
+    entries.push_back({.name = "mp3/Unit01_" + std::to_string(i) + ".mp3",
+                       .data = std::string(2000, static_cast<char>('a' + i % 26)),
+                       .deflate = i % 2 == 0,
+                       .bad_crc = damaged});
+  }
+  const auto zip = archive(entries);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const auto message = fails_with(zip);
+    EXPECT_TRUE(message.starts_with("mp3/Unit01_120.mp3 압축 해제 실패: ")) << message;
+    EXPECT_EQ(snapshot(folder.root()), before);
+    for (const auto& [done, total] : events) EXPECT_LE(done, 120u);
+    EXPECT_TRUE(std::ranges::is_sorted(events));
   }
 }
 

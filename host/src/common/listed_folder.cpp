@@ -51,6 +51,7 @@ std::expected<ListedFolder, std::string> ListedFolder::list(const std::filesyste
 
 ListedFolder::ListedFolder(ListedFolder&& other) noexcept
     : path_(std::move(other.path_)),
+      opening_(std::move(other.opening_)),
       fd_(std::exchange(other.fd_, -1)),
       names_(std::move(other.names_)) {}
 
@@ -64,6 +65,7 @@ bool ListedFolder::lists_as(const std::string& name, Kind kind) const {
 }
 
 std::expected<int, std::string> ListedFolder::descriptor() {
+  std::scoped_lock held(*opening_);
   if (fd_ >= 0) return fd_;
   std::error_code ec;
   std::filesystem::create_directories(path_, ec);

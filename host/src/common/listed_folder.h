@@ -2,6 +2,8 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -10,7 +12,8 @@ namespace tovek {
 // A folder about to receive many files, listed once and then addressed through one open
 // descriptor: whether a name is taken is a look-up in the listing instead of a failing open,
 // and files are created and renamed relative to the descriptor. The listing is what the folder
-// held when it was taken; it is meant for a writer that holds the data-folder lock.
+// held when it was taken; it is meant for a writer that holds the data-folder lock. Once
+// listed, it may be read and written through from several threads.
 class ListedFolder {
  public:
   // A folder that does not exist lists empty and is made by the first descriptor(). The error
@@ -29,13 +32,15 @@ class ListedFolder {
   bool lists(const std::string& name) const { return names_.contains(name); }
   bool lists_as(const std::string& name, Kind kind) const;
 
-  // The open folder, made first (with its parents) when it did not exist.
+  // The open folder, made first (with its parents) when it did not exist. Safe to call from
+  // several threads at once.
   std::expected<int, std::string> descriptor();
 
  private:
   explicit ListedFolder(std::filesystem::path path) : path_(std::move(path)) {}
 
   std::filesystem::path path_;
+  std::unique_ptr<std::mutex> opening_ = std::make_unique<std::mutex>();
   int fd_ = -1;
   std::unordered_map<std::string, Kind> names_;
 };

@@ -45,7 +45,7 @@ void flush_folders(const FolderSet& folders) {
 }  // namespace
 
 void StagedFiles::add(TempFile file, const std::filesystem::path& target, bool target_checked) {
-  const auto [slot, fresh] = index_.try_emplace(target, files_.size());
+  const auto [slot, fresh] = index_.try_emplace(target.native(), files_.size());
   if (fresh) {
     files_.push_back({std::move(file), target, target_checked});
   } else {
@@ -77,7 +77,7 @@ std::expected<void, std::string> StagedFiles::add_bytes(const std::filesystem::p
 
 std::optional<std::filesystem::path> StagedFiles::pending(
     const std::filesystem::path& target) const {
-  const auto slot = index_.find(target);
+  const auto slot = index_.find(target.native());
   if (slot == index_.end()) return std::nullopt;
   return files_[slot->second].file.path();
 }

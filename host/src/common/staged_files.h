@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/temp_file.h"
@@ -54,7 +54,9 @@ class StagedFiles {
   std::optional<std::filesystem::path> folder_in_the_way() const;
 
   std::vector<Staged> files_;
-  std::map<std::filesystem::path, std::size_t> index_;
+  // Keyed by the target's text: comparing paths part by part made staging a course's thirty
+  // thousand recordings cost a tenth of a second.
+  std::unordered_map<std::string, std::size_t> index_;
 };
 
 }  // namespace tovek

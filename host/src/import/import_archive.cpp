@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <exception>
-#include <map>
 #include <mutex>
-#include <optional>
-#include <set>
 
 #include "common/data_folder_lock.h"
 #include "common/json_read.h"
-#include "common/listed_folder.h"
 #include "common/path_text.h"
-#include "common/staged_files.h"
+#include "import/copy_phase.h"
 #include "import/import_scan.h"
 #include "import/merge_content.h"
 #include "import/stage_media.h"
@@ -69,90 +65,6 @@ std::expected<Json, std::string> parse_content(std::string_view bytes) {
   return std::move(*value);
 }
 
-// Carries what the copy phase gathers for the merges that follow it.
-class CopyPhase {
- public:
-  CopyPhase(const ZipReader& zip, const std::filesystem::path& data_dir,
-            const std::vector<ImportItem>& items)
-      : zip_(zip), data_dir_(data_dir) {
-    for (const auto& item : items) {
-      if (item.what.kind == ItemKind::Audio && !item.what.numbered_copy) {
-        regular_audio_.insert(item.what.target);
-      }
-    }
-  }
-
-  std::expected<void, std::string> copy(const ImportItem& item, ImportSummary& summary) {
-    switch (item.what.kind) {
-      case ItemKind::Toc:
-        return keep_content(item, toc_);
-      case ItemKind::Units:
-        return keep_content(item, units_);
-      case ItemKind::Image:
-        return write_media("images", item, summary.images);
-      case ItemKind::Audio:
-        // A numbered copy stands in only for a sentence that has no plain recording.
-        if (item.what.numbered_copy && regular_audio_.contains(item.what.target)) return {};
-        return write_media("mp3", item, summary.audio);
-    }
-    return {};
-  }
-
-  // Puts every file staged so far under its name, durable.
-  std::expected<void, std::string> commit() {
-    auto committed = staged_.commit();
-    if (committed) return {};
-    const auto& error = committed.error();
-    return std::unexpected(error.target.filename().string() + " 저장 실패: " + error.reason);
-  }
-
-  const std::optional<Json>& toc() const { return toc_; }
-  const std::optional<Json>& units() const { return units_; }
-  StagedFiles& staged() { return staged_; }
-
- private:
-  // A later toc.json or units.json in the archive replaces an earlier one.
-  std::expected<void, std::string> keep_content(const ImportItem& item,
-                                                std::optional<Json>& slot) const {
-    auto bytes = read_import_item(zip_, item);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto object = parse_import_content(item, *bytes);
-    if (!object) return std::unexpected(object.error());
-    slot = std::move(*object);
-    return {};
-  }
-
-  std::expected<void, std::string> write_media(const char* folder_name, const ImportItem& item,
-                                               std::size_t& counter) {
-    auto folder = listed(folder_name);
-    if (!folder) return std::unexpected(item.what.target + " 저장 실패: " + folder.error());
-    auto outcome = stage_media(zip_, item, **folder, item.what.target, staged_);
-    if (!outcome) return std::unexpected(outcome.error());
-    if (*outcome == WriteOutcome::Written) ++counter;
-    return {};
-  }
-
-  // Each media folder is listed once, when its first entry comes.
-  std::expected<ListedFolder*, std::string> listed(const char* folder_name) {
-    auto found = folders_.find(folder_name);
-    if (found == folders_.end()) {
-      auto folder = ListedFolder::list(data_dir_ / folder_name);
-      if (!folder) return std::unexpected(folder.error());
-      found = folders_.emplace(folder_name, std::move(*folder)).first;
-    }
-    return &found->second;
-  }
-
-  const ZipReader& zip_;
-  const std::filesystem::path& data_dir_;
-  std::set<std::string> regular_audio_;
-  std::optional<Json> toc_;
-  std::optional<Json> units_;
-  // Declared before the staged files, whose temporary files are named relative to them.
-  std::map<std::string, ListedFolder> folders_;
-  StagedFiles staged_;
-};
-
 // Sentences first, then the table of contents: the commit renames in the order staged, so a
 // unit never appears in the list before its sentences are on disk.
 std::expected<void, std::string> stage_contents(const std::filesystem::path& data_dir,
@@ -172,17 +84,6 @@ std::expected<void, std::string> stage_contents(const std::filesystem::path& dat
   return {};
 }
 
-std::expected<void, std::string> copy_items(CopyPhase& copied, const std::vector<ImportItem>& items,
-                                            const ImportProgress& progress,
-                                            ImportSummary& summary) {
-  const auto total = items.size();
-  for (std::size_t done = 0; done < total; ++done) {
-    if (reports_progress_at(done, total)) report(progress, done, total);
-    if (auto ok = copied.copy(items[done], summary); !ok) return ok;
-  }
-  return {};
-}
-
 // All or nothing: pictures, recordings and content files are staged beside their targets and
 // put in place together only once the whole archive has been read and merged. A failure before
 // that leaves every file as it was; the staged ones go with `copied`.
@@ -197,10 +98,13 @@ std::expected<ImportSummary, std::string> run_import(const std::filesystem::path
 
   ImportSummary summary;
   summary.skipped = scan->skipped;
+  const auto total = scan->items.size();
   CopyPhase copied(zip, data_dir, scan->items);
-  if (auto ok = copy_items(copied, scan->items, progress, summary); !ok) {
-    return std::unexpected(ok.error());
-  }
+  auto counts = copied.run([total](std::size_t done) { return reports_progress_at(done, total); },
+                           [&](std::size_t done) { report(progress, done, total); });
+  if (!counts) return std::unexpected(counts.error());
+  summary.images = counts->images;
+  summary.audio = counts->audio;
   if (auto staged = stage_contents(data_dir, copied, summary); !staged) {
     return std::unexpected(staged.error());
   }

@@ -9,26 +9,14 @@
 #include <cstring>
 #include <optional>
 
+#include "common/unique_fd.h"
+
 namespace tovek {
 namespace {
 
 std::string write_failure(const std::filesystem::path& target, const std::string& reason) {
   return target.filename().string() + " 저장 실패: " + reason;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The present file is the entry when it is a regular file of the entry's declared size whose
 // bytes have the entry's declared CRC-32: the archive is not inflated and nothing is compared
@@ -39,7 +27,7 @@ class Descriptor {
 bool holds_entry(int folder_fd, const std::string& name, std::uint64_t size,
                  std::optional<std::uint32_t> crc) {
   if (!crc) return false;
-  Descriptor fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return false;
   std::string chunk(chunk_bytes_for(size + 1), '\0');
   uLong present = ::crc32(0L, Z_NULL, 0);
@@ -58,11 +46,10 @@ bool holds_entry(int folder_fd, const std::string& name, std::uint64_t size,
 
 // What `name` holds before this entry: the file staged for it by an earlier entry of the
 // archive, or the folder's own file, which is only looked at when the listing shows one.
-bool already_holds(ListedFolder& folder, const std::string& name, const StagedFiles& staged,
-                   std::uint64_t size, std::optional<std::uint32_t> crc) {
-  if (const auto pending = staged.pending(folder.path() / name)) {
-    return holds_entry(AT_FDCWD, pending->string(), size, crc);
-  }
+bool already_holds(ListedFolder& folder, const std::string& name,
+                   const std::optional<StagedMedia>& staged, std::uint64_t size,
+                   std::optional<std::uint32_t> crc) {
+  if (staged) return holds_entry(AT_FDCWD, staged->file.path().string(), size, crc);
   if (!folder.lists_as(name, ListedFolder::Kind::File)) return false;
   const auto fd = folder.descriptor();
   return fd && holds_entry(*fd, name, size, crc);
@@ -100,7 +87,7 @@ std::string read_failure(const ImportItem& item, const ZipReadError& error) {
 
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
                                                      ListedFolder& folder, const std::string& name,
-                                                     StagedFiles& staged) {
+                                                     std::optional<StagedMedia>& staged) {
   const auto size = zip.declared_size(item.index);
   if (!size) return std::unexpected(read_failure(item, {ZipReadError::Stage::Open, size.error()}));
   if (already_holds(folder, name, staged, *size, zip.declared_crc(item.index))) {
@@ -109,7 +96,8 @@ std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const
   const auto target = folder.path() / name;
   auto copy = copy_entry(zip, item, folder, target);
   if (!copy) return std::unexpected(copy.error());
-  staged.add(std::move(*copy), target, !folder.lists_as(name, ListedFolder::Kind::Folder));
+  staged =
+      StagedMedia{std::move(*copy), target, !folder.lists_as(name, ListedFolder::Kind::Folder)};
   return WriteOutcome::Written;
 }
 

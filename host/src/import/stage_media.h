@@ -2,10 +2,11 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/listed_folder.h"
-#include "common/staged_files.h"
+#include "common/temp_file.h"
 #include "import/import_item.h"
 #include "import/zip_reader.h"
 
@@ -13,15 +14,24 @@ namespace tovek {
 
 enum class WriteOutcome { Written, Unchanged };
 
-// Copies a picture or recording of the archive to a temporary file in `folder`, staged to replace
-// the file of that folder named `name`, unless that file (or what is already staged for it) is
-// unchanged: a regular file of the entry's declared size whose CRC-32 (zlib's crc32) is the
-// entry's declared one. An unchanged file is not touched, keeps its times, and the entry is never
-// inflated; a name the folder's listing does not hold is not looked for. Entries are copied chunk
-// by chunk, never held whole. The error is a Korean message for the user.
+// A written temporary file that is to replace `target`, and whether the folder's listing showed
+// that no folder stands at the target (see StagedFiles::add).
+struct StagedMedia {
+  TempFile file;
+  std::filesystem::path target;
+  bool target_checked;
+};
+
+// Copies a picture or recording of the archive to a temporary file in `folder`, put in `staged`
+// to replace the file of that folder named `name`, unless that file (or what `staged` already
+// holds for it, from an earlier entry of the same name) is unchanged: a regular file of the entry's
+// declared size whose CRC-32 (zlib's crc32) is the entry's declared one. An unchanged file is not
+// touched, keeps its times, and the entry is never inflated; a name the folder's listing does not
+// hold is not looked for. Entries are copied chunk by chunk, never held whole. The error is a
+// Korean message for the user.
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
                                                      ListedFolder& folder, const std::string& name,
-                                                     StagedFiles& staged);
+                                                     std::optional<StagedMedia>& staged);
 
 // The message for an entry that could not be read.
 std::string read_failure(const ImportItem& item, const ZipReadError& error);

@@ -105,22 +105,39 @@ void ZipReader::Close::operator()(zip_t* archive) const {
 }
 
 std::expected<ZipReader, ZipOpenError> ZipReader::open(const std::filesystem::path& archive) {
-  const int fd = ::open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, std::strerror(errno)});
+  UniqueFd fd(::open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, std::strerror(errno)});
+  }
+  return open_file(std::move(fd));
+}
+
+std::expected<ZipReader, ZipOpenError> ZipReader::open_again() const {
+  UniqueFd fd(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+  if (fd.get() < 0) {
+    return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, std::strerror(errno)});
+  }
+  return open_file(std::move(fd));
+}
+
+std::expected<ZipReader, ZipOpenError> ZipReader::open_file(UniqueFd file) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const std::string reason = not_regular_reason(info, errno);
-    ::close(fd);
-    return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, reason});
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, not_regular_reason(info, errno)});
   }
   // libzip takes an empty file for a new, empty archive; for reading it is no archive at all.
-  if (info.st_size == 0) {
-    ::close(fd);
+  if (info.st_size == 0)
     return std::unexpected(ZipOpenError{ZipOpenError::Kind::NotZip, "empty file"});
+  // The source reads through a copy of the descriptor; the reader keeps the file open to open it
+  // again.
+  const int source_fd = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
+  if (source_fd < 0) {
+    return std::unexpected(ZipOpenError{ZipOpenError::Kind::File, std::strerror(errno)});
   }
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = archive_file_source(fd, static_cast<std::uint64_t>(info.st_size), &error);
+  zip_source_t* source =
+      archive_file_source(source_fd, static_cast<std::uint64_t>(info.st_size), &error);
   zip_t* opened = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error);
   if (opened == nullptr) {
     if (source != nullptr) zip_source_free(source);  // left to the caller when the open fails
@@ -129,7 +146,7 @@ std::expected<ZipReader, ZipOpenError> ZipReader::open(const std::filesystem::pa
     return std::unexpected(ZipOpenError{ZipOpenError::Kind::NotZip, reason});
   }
   zip_error_fini(&error);
-  return ZipReader(opened);
+  return ZipReader(opened, std::move(file));
 }
 
 std::uint64_t ZipReader::entry_count() const {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/unique_fd.h"
+
 struct zip;
 
 namespace tovek {
@@ -39,6 +41,9 @@ class ZipReader {
   // Never waits: the file is opened without blocking and must be a regular file, so a FIFO or a
   // device named like an archive fails at once.
   static std::expected<ZipReader, ZipOpenError> open(const std::filesystem::path& archive);
+  // Another reader of the same open file, for another thread: a reader is never shared between
+  // threads, libzip's archives are not made for it.
+  std::expected<ZipReader, ZipOpenError> open_again() const;
 
   std::uint64_t entry_count() const;
   // The stored name bytes, undecoded: libzip's own decoding would turn CP437 guesses into UTF-8.
@@ -61,8 +66,10 @@ class ZipReader {
   struct Close {
     void operator()(zip* archive) const;
   };
-  explicit ZipReader(zip* archive) : archive_(archive) {}
+  ZipReader(zip* archive, UniqueFd file) : archive_(archive), file_(std::move(file)) {}
+  static std::expected<ZipReader, ZipOpenError> open_file(UniqueFd file);
   std::unique_ptr<zip, Close> archive_;
+  UniqueFd file_;
 };
 
 // The buffer for reading `size` bytes in chunks: a small file's own size (at least one byte), so

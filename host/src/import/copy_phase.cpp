@@ -1,0 +1,269 @@
+#include "import/copy_phase.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "import/import_archive.h"
+#include "import/stage_media.h"
+
+namespace tovek {
+
+// The entries of the archive that end in one file (or in one content file), in archive order.
+struct CopyPhase::Task {
+  ItemKind kind;
+  std::vector<std::size_t> items;  // positions in the item list
+};
+
+// What a task leaves for the gathering: the file staged for its target, or the content read.
+struct CopyPhase::Outcome {
+  std::optional<StagedMedia> media;
+  std::optional<Json> content;
+  std::size_t written = 0;
+};
+
+// What the workers share: the next task to take, how many entries are done, and the earliest
+// entry (in archive order) that failed. Entries after a failure are not begun: the import
+// stops there, as it would entry by entry.
+class CopyPhase::Board {
+ public:
+  Board(std::size_t workers, const std::function<bool(std::size_t)>& reports_at)
+      : running_(workers), reports_at_(reports_at) {}
+
+  // The next task to work on, none once all are taken or the failure comes before it.
+  std::optional<std::size_t> take(const std::vector<Task>& tasks) {
+    const std::size_t task = next_.fetch_add(1);
+    if (task >= tasks.size() || failed_before(tasks[task].items.front())) return std::nullopt;
+    return task;
+  }
+
+  bool failed_before(std::size_t position) const { return failed_at_.load() < position; }
+
+  void done_one() {
+    std::scoped_lock held(mutex_);
+    ++done_;
+    if (reports_at_(done_)) changed_.notify_one();
+  }
+
+  void fail(std::size_t position, std::string message, std::exception_ptr exception = nullptr) {
+    std::scoped_lock held(mutex_);
+    if (position >= failed_at_.load()) return;
+    failed_at_.store(position);
+    message_ = std::move(message);
+    exception_ = std::move(exception);
+  }
+
+  void worker_ended() {
+    std::scoped_lock held(mutex_);
+    --running_;
+    changed_.notify_one();
+  }
+
+  struct Look {
+    std::size_t done;
+    bool ended;  // every worker has stopped
+  };
+  // Waits until `step` entries (a reported step) are done, or every worker has stopped.
+  Look wait(std::size_t step) {
+    std::unique_lock held(mutex_);
+    changed_.wait(held, [&] { return running_ == 0 || done_ >= step; });
+    return {done_, running_ == 0};
+  }
+
+  // After every worker stopped: the failure, if any.
+  std::expected<void, std::string> outcome() const {
+    if (exception_) std::rethrow_exception(exception_);
+    if (failed_at_.load() == kNone) return {};
+    return std::unexpected(message_);
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> failed_at_{kNone};
+  std::size_t done_ = 0;
+  std::size_t running_;
+  std::string message_;
+  std::exception_ptr exception_;
+  const std::function<bool(std::size_t)>& reports_at_;
+};
+
+namespace {
+
+// Two cores are what a desktop reliably has to spare; past four, the disk is the limit.
+constexpr unsigned kMaxWorkers = 4;
+
+std::string target_key(const ImportItem& item) {
+  return std::to_string(static_cast<int>(item.what.kind)) + '/' + item.what.target;
+}
+
+}  // namespace
+
+CopyPhase::CopyPhase(const ZipReader& zip, const std::filesystem::path& data_dir,
+                     const std::vector<ImportItem>& items)
+    : zip_(zip), data_dir_(data_dir), items_(items) {
+  for (const auto& item : items) {
+    if (item.what.kind == ItemKind::Audio && !item.what.numbered_copy) {
+      regular_audio_.insert(item.what.target);
+    }
+  }
+}
+
+std::vector<CopyPhase::Task> CopyPhase::group_by_target() const {
+  std::vector<Task> tasks;
+  std::unordered_map<std::string, std::size_t> task_of;
+  task_of.reserve(items_.size());
+  for (std::size_t position = 0; position < items_.size(); ++position) {
+    const auto [found, added] = task_of.try_emplace(target_key(items_[position]), tasks.size());
+    if (added) tasks.push_back(Task{items_[position].what.kind, {}});
+    tasks[found->second].items.push_back(position);
+  }
+  return tasks;
+}
+
+// One reader per worker: the phase's own and, for a big archive, others of the same file. A
+// reader that cannot be made only means fewer workers.
+std::vector<ZipReader> CopyPhase::readers() const {
+  std::vector<ZipReader> extra;
+  if (items_.size() < kItemsForSecondWorker) return extra;
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxWorkers);
+  for (unsigned i = 1; i < workers; ++i) {
+    auto reader = zip_.open_again();
+    if (!reader) break;
+    extra.push_back(std::move(*reader));
+  }
+  return extra;
+}
+
+// Progress is told on the calling thread, step after step, while the workers copy; a step
+// after the entry that failed is not told.
+void CopyPhase::tell_progress(Board& board, const std::function<bool(std::size_t)>& reports_at,
+                              const CopyProgress& progress) const {
+  const std::size_t total = items_.size();
+  std::size_t step = 0;
+  for (;;) {
+    const auto look = board.wait(step);
+    for (; step <= look.done && step < total; ++step) {
+      if (reports_at(step) && !board.failed_before(step)) progress(step);
+    }
+    while (step < total && !reports_at(step)) ++step;
+    if (look.ended) return;
+  }
+}
+
+std::expected<CopyCounts, std::string> CopyPhase::run(
+    const std::function<bool(std::size_t)>& reports_at, const CopyProgress& progress) {
+  const auto tasks = group_by_target();
+  std::vector<Outcome> outcomes(tasks.size());
+  const auto extra = readers();
+  Board board(extra.size() + 1, reports_at);
+
+  auto work = [&](const ZipReader& reader) {
+    while (const auto task = board.take(tasks)) {
+      for (const std::size_t position : tasks[*task].items) {
+        if (board.failed_before(position)) break;
+        try {
+          auto copied = copy(reader, items_[position], outcomes[*task]);
+          if (!copied) {
+            board.fail(position, copied.error());
+            break;
+          }
+        } catch (...) {
+          board.fail(position, {}, std::current_exception());
+          break;
+        }
+        board.done_one();
+      }
+    }
+    board.worker_ended();
+  };
+  {
+    std::vector<std::jthread> workers;
+    // A thread the system refuses only means fewer workers; with none, this one copies alone.
+    auto start = [&](const ZipReader& reader) {
+      try {
+        workers.emplace_back(work, std::cref(reader));
+        return true;
+      } catch (const std::system_error&) {
+        return false;
+      }
+    };
+    for (const auto& reader : extra) {
+      if (!start(reader)) board.worker_ended();
+    }
+    if (!start(zip_)) work(zip_);
+    tell_progress(board, reports_at, progress);
+  }
+  if (auto failed = board.outcome(); !failed) return std::unexpected(failed.error());
+
+  CopyCounts counts;
+  for (std::size_t task = 0; task < tasks.size(); ++task) {
+    auto& outcome = outcomes[task];
+    const ItemKind kind = tasks[task].kind;
+    if (outcome.content) (kind == ItemKind::Toc ? toc_ : units_) = std::move(*outcome.content);
+    if (outcome.media) {
+      staged_.add(std::move(outcome.media->file), outcome.media->target,
+                  outcome.media->target_checked);
+    }
+    (kind == ItemKind::Image ? counts.images : counts.audio) += outcome.written;
+  }
+  return counts;
+}
+
+std::expected<void, std::string> CopyPhase::copy(const ZipReader& reader, const ImportItem& item,
+                                                 Outcome& outcome) {
+  const char* folder_name = "images";
+  switch (item.what.kind) {
+    case ItemKind::Toc:
+    case ItemKind::Units: {
+      auto bytes = read_import_item(reader, item);
+      if (!bytes) return std::unexpected(bytes.error());
+      auto object = parse_import_content(item, *bytes);
+      if (!object) return std::unexpected(object.error());
+      outcome.content = std::move(*object);
+      return {};
+    }
+    case ItemKind::Image:
+      break;
+    case ItemKind::Audio:
+      // A numbered copy stands in only for a sentence that has no plain recording.
+      if (item.what.numbered_copy && regular_audio_.contains(item.what.target)) return {};
+      folder_name = "mp3";
+      break;
+  }
+  auto folder = listed(folder_name);
+  if (!folder) return std::unexpected(item.what.target + " 저장 실패: " + folder.error());
+  auto staged = stage_media(reader, item, **folder, item.what.target, outcome.media);
+  if (!staged) return std::unexpected(staged.error());
+  if (*staged == WriteOutcome::Written) ++outcome.written;
+  return {};
+}
+
+// Each media folder is listed once, when its first entry comes.
+std::expected<ListedFolder*, std::string> CopyPhase::listed(const char* folder_name) {
+  std::scoped_lock held(folders_mutex_);
+  auto found = folders_.find(folder_name);
+  if (found == folders_.end()) {
+    auto folder = ListedFolder::list(data_dir_ / folder_name);
+    if (!folder) return std::unexpected(folder.error());
+    found = folders_.emplace(folder_name, std::move(*folder)).first;
+  }
+  return &found->second;
+}
+
+std::expected<void, std::string> CopyPhase::commit() {
+  auto committed = staged_.commit();
+  if (committed) return {};
+  const auto& error = committed.error();
+  return std::unexpected(error.target.filename().string() + " 저장 실패: " + error.reason);
+}
+
+}  // namespace tovek

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "common/listed_folder.h"
+#include "common/staged_files.h"
+#include "import/import_item.h"
+#include "import/zip_reader.h"
+
+namespace tovek {
+
+// Told of every `done` from 0 up to (not including) the number of items, for the steps an
+// import reports (see ImportProgress); called on the thread that runs the copy phase.
+using CopyProgress = std::function<void(std::size_t done)>;
+
+// Counts of what the copy phase wrote.
+struct CopyCounts {
+  std::size_t images = 0;
+  std::size_t audio = 0;
+};
+
+// The first phase of an import: every picture and recording of the archive staged beside its
+// target, and the archive's toc.json and units.json read, as if entry after entry in archive
+// order: a later entry for the same file wins, the first entry that fails gives the message.
+// The entries are worked on by a small pool of threads, one reader of the archive each; the
+// entries for one file always go to one worker in archive order, so what wins never depends
+// on timing, and what each worker staged is gathered in archive order once all are done.
+class CopyPhase {
+ public:
+  CopyPhase(const ZipReader& zip, const std::filesystem::path& data_dir,
+            const std::vector<ImportItem>& items);
+  CopyPhase(const CopyPhase&) = delete;
+  CopyPhase& operator=(const CopyPhase&) = delete;
+
+  // `reports_at(done)` says which steps `progress` is told of; they come in rising order, each
+  // once all entries up to it could have been done in order (the count of finished ones).
+  std::expected<CopyCounts, std::string> run(const std::function<bool(std::size_t)>& reports_at,
+                                             const CopyProgress& progress);
+
+  // Puts every file staged so far under its name, durable.
+  std::expected<void, std::string> commit();
+
+  const std::optional<Json>& toc() const { return toc_; }
+  const std::optional<Json>& units() const { return units_; }
+  StagedFiles& staged() { return staged_; }
+
+  // Archives with fewer entries are copied on one worker: a second reader costs a reading of
+  // the central directory, more than a few entries take.
+  static constexpr std::size_t kItemsForSecondWorker = 64;
+
+ private:
+  struct Task;
+  struct Outcome;
+  class Board;
+
+  std::vector<Task> group_by_target() const;
+  std::expected<void, std::string> copy(const ZipReader& reader, const ImportItem& item,
+                                        Outcome& outcome);
+  std::expected<ListedFolder*, std::string> listed(const char* folder_name);
+  std::vector<ZipReader> readers() const;
+  void tell_progress(Board& board, const std::function<bool(std::size_t)>& reports_at,
+                     const CopyProgress& progress) const;
+
+  const ZipReader& zip_;
+  const std::filesystem::path& data_dir_;
+  const std::vector<ImportItem>& items_;
+  // Sentences with a plain recording in the archive, for which numbered copies are not written.
+  std::set<std::string> regular_audio_;
+  std::optional<Json> toc_;
+  std::optional<Json> units_;
+  // Declared before the staged files, whose temporary files are named relative to them.
+  std::mutex folders_mutex_;
+  std::map<std::string, ListedFolder> folders_;
+  StagedFiles staged_;
+};
+
+}  // namespace tovek
