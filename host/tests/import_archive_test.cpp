@@ -566,6 +566,12 @@ TEST_F(ImportFailureTest, DamagedEntryLeavesEveryFileAsItWas) {
 // worker comes to a damaged one first; nothing is changed and no step past it is told.
 TEST_F(ImportFailureTest, ManyEntriesFailAtTheFirstDamagedOneInArchiveOrder) {
   const auto before = snapshot(folder.root());
+  const auto root_names = [&] {
+    auto names = testing::listed_names(folder.root());
+    std::ranges::sort(names);
+    return names;
+  };
+  const auto names_before = root_names();
   std::vector<ZipEntry> entries{{.name = "data/toc.json", .data = kToc}};
   for (int i = 1; i <= 300; ++i) {
     const bool damaged = i == 120 || i == 121 || i == 250;
@@ -580,6 +586,8 @@ TEST_F(ImportFailureTest, ManyEntriesFailAtTheFirstDamagedOneInArchiveOrder) {
     const auto message = fails_with(zip);
     EXPECT_TRUE(message.starts_with("mp3/Unit01_120.mp3 압축 해제 실패: ")) << message;
     EXPECT_EQ(snapshot(folder.root()), before);
+    // The data folder had no mp3/: the one being filled is gone too.
+    EXPECT_EQ(root_names(), names_before);
     for (const auto& [done, total] : events) EXPECT_LE(done, 120u);
     EXPECT_TRUE(std::ranges::is_sorted(events));
   }

@@ -230,6 +230,37 @@ TEST(StaleTempFiles, OnlyThisProgramsOldTemporaryFilesAreRemoved) {
   EXPECT_TRUE(fs::exists(folder.audio_path("Unit01_1.mp3")));
 }
 
+// A first import fills new mp3/ and images/ folders beside the data folder's own; a killed one
+// leaves them, and they go whole. Other folders, young ones and links stay.
+TEST(StaleTempFiles, AKilledFirstImportsFoldersAreRemovedWhole) {
+  testing::DataFolder folder;
+  folder.toc("{}");
+  TempDir outside;
+  write_file(outside.path() / "keep.mp3", "keep");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto made = [&](const std::string& name, bool aged) {
+    write_file(folder.root() / name / "Unit01_1.mp3", "partial");
+    if (aged) fs::last_write_time(folder.root() / name, old);
+    return folder.root() / name;
+  };
+  const auto stale_audio = made(".mp3.0a1b2c3d4e.tmp", true);
+  const auto stale_images = made(".images.zzzzzzzzzz.tmp", true);
+  const auto young = made(".mp3.0123456789.tmp", false);
+  const auto other = made(".notes.0123456789.tmp", true);
+  const auto link = folder.root() / ".mp3.abcdefghij.tmp";
+  fs::create_directory_symlink(outside.path(), link);
+
+  EXPECT_EQ(remove_stale_temp_files(folder.root(),
+                                    fs::file_time_type::clock::now() - std::chrono::minutes(1)),
+            2u);
+  EXPECT_FALSE(fs::exists(stale_audio));
+  EXPECT_FALSE(fs::exists(stale_images));
+  EXPECT_TRUE(fs::exists(young / "Unit01_1.mp3"));
+  EXPECT_TRUE(fs::exists(other / "Unit01_1.mp3"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(outside.path() / "keep.mp3"), "keep");
+}
+
 TEST(StaleTempFiles, EveryTemporaryFileNameIsRecognised) {
   TempDir dir;
   for (const char* target :

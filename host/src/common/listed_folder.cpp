@@ -34,7 +34,10 @@ std::expected<ListedFolder, std::string> ListedFolder::list(const std::filesyste
   ListedFolder listed(folder);
   listed.fd_ = open_folder(folder);
   if (listed.fd_ < 0) {
-    if (errno == ENOENT) return listed;
+    if (errno == ENOENT) {
+      listed.absent_ = true;
+      return listed;
+    }
     return std::unexpected(std::string(std::strerror(errno)));
   }
   // The listing reads through a copy of the descriptor, which closedir closes.
@@ -53,6 +56,7 @@ ListedFolder::ListedFolder(ListedFolder&& other) noexcept
     : path_(std::move(other.path_)),
       opening_(std::move(other.opening_)),
       fd_(std::exchange(other.fd_, -1)),
+      absent_(other.absent_),
       names_(std::move(other.names_)) {}
 
 ListedFolder::~ListedFolder() {

@@ -27,6 +27,8 @@ class ListedFolder {
   ~ListedFolder();
 
   const std::filesystem::path& path() const { return path_; }
+  // Nothing stood at the path when it was listed.
+  bool absent() const { return absent_; }
   enum class Kind { File, Folder, Other };  // Other: a link, FIFO, device or socket
   // Whether the listing holds `name` at all, and as what.
   bool lists(const std::string& name) const { return names_.contains(name); }
@@ -42,6 +44,7 @@ class ListedFolder {
   std::filesystem::path path_;
   std::unique_ptr<std::mutex> opening_ = std::make_unique<std::mutex>();
   int fd_ = -1;
+  bool absent_ = false;
   std::unordered_map<std::string, Kind> names_;
 };
 

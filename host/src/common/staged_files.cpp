@@ -65,6 +65,10 @@ std::optional<std::filesystem::path> StagedFiles::folder_in_the_way() const {
   return std::nullopt;
 }
 
+void StagedFiles::add_folder(TempFolder folder, const std::filesystem::path& target) {
+  folders_.push_back({std::move(folder), target});
+}
+
 std::expected<void, std::string> StagedFiles::add_bytes(const std::filesystem::path& target,
                                                         std::string_view bytes) {
   auto file = TempFile::create_beside(target);
@@ -82,27 +86,38 @@ std::optional<std::filesystem::path> StagedFiles::pending(
   return files_[slot->second].file.path();
 }
 
+std::expected<void, CommitError> StagedFiles::rename_all() {
+  for (auto& staged : folders_) {
+    if (auto renamed = staged.folder.rename_to(staged.target); !renamed) {
+      return std::unexpected(CommitError{staged.target, renamed.error()});
+    }
+  }
+  for (auto& staged : files_) {
+    if (auto renamed = staged.file.rename_to(staged.target); !renamed) {
+      return std::unexpected(CommitError{staged.target, renamed.error()});
+    }
+  }
+  return {};
+}
+
 std::expected<void, CommitError> StagedFiles::commit() {
-  if (files_.empty()) return {};
+  if (files_.empty() && folders_.empty()) return {};
   std::vector<std::filesystem::path> targets;
   for (const auto& staged : files_) targets.push_back(staged.target);
+  // A new folder is a new name in its parent.
+  for (const auto& staged : folders_) targets.push_back(staged.target);
   if (const auto folder = folder_in_the_way()) {
     files_.clear();
+    folders_.clear();
     index_.clear();
     return std::unexpected(CommitError{*folder, std::strerror(EISDIR)});
   }
   const auto folders = folders_of(targets);
   flush_file_systems(folders);
-  std::expected<void, CommitError> outcome;
-  for (auto& staged : files_) {
-    auto renamed = staged.file.rename_to(staged.target);
-    if (!renamed) {
-      outcome = std::unexpected(CommitError{staged.target, renamed.error()});
-      break;
-    }
-  }
+  auto outcome = rename_all();
   flush_folders(folders);
   files_.clear();  // removes whatever a failed rename left
+  folders_.clear();
   index_.clear();
   return outcome;
 }

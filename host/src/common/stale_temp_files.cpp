@@ -28,6 +28,24 @@ bool is_temp_file_name(std::string_view name) {
   return name[name.size() - kRandomLength - 1] == '.' && is_random_part(random);
 }
 
+namespace {
+
+bool is_old(const fs::directory_entry& entry, fs::file_time_type older_than) {
+  std::error_code ec;
+  const auto changed = fs::last_write_time(entry.path(), ec);
+  return !ec && changed < older_than;
+}
+
+// The folders a first import fills before it puts them in place whole (TempFolder).
+bool is_temp_media_folder(const fs::directory_entry& entry) {
+  const auto name = entry.path().filename().native();
+  std::error_code ec;
+  return (name.starts_with(".mp3.") || name.starts_with(".images.")) && is_temp_file_name(name) &&
+         !entry.is_symlink(ec) && entry.is_directory(ec);
+}
+
+}  // namespace
+
 std::size_t remove_stale_temp_files(const fs::path& data_dir, fs::file_time_type older_than) {
   std::size_t removed = 0;
   for (const char* folder : {"data", "mp3", "images"}) {
@@ -37,10 +55,14 @@ std::size_t remove_stale_temp_files(const fs::path& data_dir, fs::file_time_type
       if (!is_temp_file_name(it->path().filename().native())) continue;
       std::error_code entry_ec;
       if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
-      const auto changed = fs::last_write_time(it->path(), entry_ec);
-      if (entry_ec || changed >= older_than) continue;
-      if (fs::remove(it->path(), entry_ec)) ++removed;
+      if (is_old(*it, older_than) && fs::remove(it->path(), entry_ec)) ++removed;
     }
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(data_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!is_temp_media_folder(*it) || !is_old(*it, older_than)) continue;
+    std::error_code entry_ec;
+    if (fs::remove_all(it->path(), entry_ec) > 0 && !entry_ec) ++removed;
   }
   return removed;
 }

@@ -1,6 +1,8 @@
 #include "common/temp_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +56,17 @@ std::expected<TempFile, std::string> TempFile::create_in(int folder_fd,
   return std::unexpected(os_error(EEXIST));
 }
 
+std::expected<TempFile, std::string> TempFile::create_named_in(int folder_fd,
+                                                               const std::filesystem::path& folder,
+                                                               const std::string& name) {
+  TempFile file(-1, folder / name, folder_fd);
+  file.fd_ = ::openat(folder_fd, file.at_name(file.path_).c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (file.fd_ >= 0) return file;
+  file.path_.clear();
+  return std::unexpected(os_error(errno));
+}
+
 TempFile::TempFile(TempFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::exchange(other.path_, {})),
@@ -105,6 +118,43 @@ std::expected<void, std::string> TempFile::rename_to(const std::filesystem::path
   const auto from = at_name(path_);
   const auto to = at_name(target);
   if (::renameat(folder_fd_, from.c_str(), folder_fd_, to.c_str()) != 0) {
+    return std::unexpected(os_error(errno));
+  }
+  path_.clear();
+  return {};
+}
+
+std::expected<TempFolder, std::string> TempFolder::create_beside(
+    const std::filesystem::path& target) {
+  const auto prefix = "." + target.filename().string() + ".";
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto path = target.parent_path() / (prefix + random_suffix() + ".tmp");
+    if (::mkdir(path.c_str(), 0755) == 0) return TempFolder(std::move(path));
+    if (errno != EEXIST) return std::unexpected(os_error(errno));
+  }
+  return std::unexpected(os_error(EEXIST));
+}
+
+TempFolder& TempFolder::operator=(TempFolder&& other) noexcept {
+  if (this != &other) {
+    discard();
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+TempFolder::~TempFolder() {
+  discard();
+}
+
+void TempFolder::discard() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(std::exchange(path_, {}), ignored);
+}
+
+std::expected<void, std::string> TempFolder::rename_to(const std::filesystem::path& target) {
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     return std::unexpected(os_error(errno));
   }
   path_.clear();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tovek {
 
@@ -21,6 +22,11 @@ class TempFile {
   static std::expected<TempFile, std::string> create_in(int folder_fd,
                                                         const std::filesystem::path& folder,
                                                         const std::string& target_name);
+  // A file under exactly `name` in a folder that is itself temporary (a TempFolder), which is
+  // put in place whole: its files need no rename of their own.
+  static std::expected<TempFile, std::string> create_named_in(int folder_fd,
+                                                              const std::filesystem::path& folder,
+                                                              const std::string& name);
 
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&& other) noexcept;
@@ -37,6 +43,9 @@ class TempFile {
   // Renames the (closed) file over `target`, which lies in the same folder; from then on it is
   // no longer removed.
   std::expected<void, std::string> rename_to(const std::filesystem::path& target);
+  // Leaves the (closed) file where it is: it is no longer removed. For a file of a TempFolder,
+  // which removes it with itself unless it is put in place.
+  void keep() { path_.clear(); }
 
  private:
   TempFile(int fd, std::filesystem::path path, int folder_fd)
@@ -49,6 +58,29 @@ class TempFile {
   int fd_ = -1;
   std::filesystem::path path_;
   int folder_fd_;
+};
+
+// A folder made beside `target` (".<name>.<random>.tmp") to be filled and then renamed to
+// `target` whole, which must not exist by then. Removed with everything in it unless renamed.
+class TempFolder {
+ public:
+  static std::expected<TempFolder, std::string> create_beside(const std::filesystem::path& target);
+
+  TempFolder(TempFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  TempFolder& operator=(TempFolder&& other) noexcept;
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+  // Renames the folder to `target`; fails (EEXIST) rather than replace anything found there.
+  std::expected<void, std::string> rename_to(const std::filesystem::path& target);
+
+ private:
+  explicit TempFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  void discard();
+
+  std::filesystem::path path_;
 };
 
 }  // namespace tovek

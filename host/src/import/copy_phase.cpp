@@ -10,7 +10,6 @@
 #include <unordered_map>
 
 #include "import/import_archive.h"
-#include "import/stage_media.h"
 
 namespace tovek {
 
@@ -209,7 +208,9 @@ std::expected<CopyCounts, std::string> CopyPhase::run(
     auto& outcome = outcomes[task];
     const ItemKind kind = tasks[task].kind;
     if (outcome.content) (kind == ItemKind::Toc ? toc_ : units_) = std::move(*outcome.content);
-    if (outcome.media) {
+    if (outcome.media && outcome.media->staging == Staging::InFreshFolder) {
+      outcome.media->file.keep();  // goes into place with its folder
+    } else if (outcome.media) {
       staged_.add(std::move(outcome.media->file), outcome.media->target,
                   outcome.media->target_checked);
     }
@@ -241,22 +242,39 @@ std::expected<void, std::string> CopyPhase::copy(const ZipReader& reader, const 
   }
   auto folder = listed(folder_name);
   if (!folder) return std::unexpected(item.what.target + " 저장 실패: " + folder.error());
-  auto staged = stage_media(reader, item, **folder, item.what.target, outcome.media);
+  auto staged = stage_media(reader, item, (*folder)->listing, (*folder)->staging, item.what.target,
+                            outcome.media);
   if (!staged) return std::unexpected(staged.error());
   if (*staged == WriteOutcome::Written) ++outcome.written;
   return {};
 }
 
 // Each media folder is listed once, when its first entry comes.
-std::expected<ListedFolder*, std::string> CopyPhase::listed(const char* folder_name) {
+std::expected<CopyPhase::MediaFolder*, std::string> CopyPhase::listed(const char* folder_name) {
   std::scoped_lock held(folders_mutex_);
   auto found = folders_.find(folder_name);
   if (found == folders_.end()) {
-    auto folder = ListedFolder::list(data_dir_ / folder_name);
+    auto folder = list_or_stage(folder_name);
     if (!folder) return std::unexpected(folder.error());
     found = folders_.emplace(folder_name, std::move(*folder)).first;
   }
   return &found->second;
+}
+
+// A folder the data folder does not have yet is made whole beside it and put in place by the
+// commit.
+std::expected<CopyPhase::MediaFolder, std::string> CopyPhase::list_or_stage(
+    const char* folder_name) {
+  const auto target = data_dir_ / folder_name;
+  auto listing = ListedFolder::list(target);
+  if (!listing) return std::unexpected(listing.error());
+  if (!listing->absent()) return MediaFolder{std::move(*listing), Staging::BesideTarget};
+  auto fresh = TempFolder::create_beside(target);
+  if (!fresh) return std::unexpected(fresh.error());
+  auto fresh_listing = ListedFolder::list(fresh->path());
+  if (!fresh_listing) return std::unexpected(fresh_listing.error());
+  staged_.add_folder(std::move(*fresh), target);
+  return MediaFolder{std::move(*fresh_listing), Staging::InFreshFolder};
 }
 
 std::expected<void, std::string> CopyPhase::commit() {

@@ -15,6 +15,7 @@
 #include "common/listed_folder.h"
 #include "common/staged_files.h"
 #include "import/import_item.h"
+#include "import/stage_media.h"
 #include "import/zip_reader.h"
 
 namespace tovek {
@@ -66,7 +67,13 @@ class CopyPhase {
   std::vector<Task> group_by_target() const;
   std::expected<void, std::string> copy(const ZipReader& reader, const ImportItem& item,
                                         Outcome& outcome);
-  std::expected<ListedFolder*, std::string> listed(const char* folder_name);
+  // Where the entries of one media folder are staged.
+  struct MediaFolder {
+    ListedFolder listing;
+    Staging staging;
+  };
+  std::expected<MediaFolder*, std::string> listed(const char* folder_name);
+  std::expected<MediaFolder, std::string> list_or_stage(const char* folder_name);
   std::vector<ZipReader> readers() const;
   void tell_progress(Board& board, const std::function<bool(std::size_t)>& reports_at,
                      const CopyProgress& progress) const;
@@ -80,7 +87,7 @@ class CopyPhase {
   std::optional<Json> units_;
   // Declared before the staged files, whose temporary files are named relative to them.
   std::mutex folders_mutex_;
-  std::map<std::string, ListedFolder> folders_;
+  std::map<std::string, MediaFolder> folders_;
   StagedFiles staged_;
 };
 

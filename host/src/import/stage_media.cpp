@@ -56,11 +56,14 @@ bool already_holds(ListedFolder& folder, const std::string& name,
 }
 
 std::expected<TempFile, std::string> copy_entry(const ZipReader& zip, const ImportItem& item,
-                                                ListedFolder& folder,
+                                                ListedFolder& folder, Staging staging,
                                                 const std::filesystem::path& target) {
   const auto folder_fd = folder.descriptor();
   if (!folder_fd) return std::unexpected(write_failure(target, folder_fd.error()));
-  auto file = TempFile::create_in(*folder_fd, folder.path(), target.filename().string());
+  const auto name = target.filename().string();
+  auto file = staging == Staging::InFreshFolder
+                  ? TempFile::create_named_in(*folder_fd, folder.path(), name)
+                  : TempFile::create_in(*folder_fd, folder.path(), name);
   if (!file) return std::unexpected(write_failure(target, file.error()));
   std::string write_error;
   auto complete = zip.stream_entry(item.index, [&](std::string_view chunk) {
@@ -86,7 +89,8 @@ std::string read_failure(const ImportItem& item, const ZipReadError& error) {
 }
 
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
-                                                     ListedFolder& folder, const std::string& name,
+                                                     ListedFolder& folder, Staging staging,
+                                                     const std::string& name,
                                                      std::optional<StagedMedia>& staged) {
   const auto size = zip.declared_size(item.index);
   if (!size) return std::unexpected(read_failure(item, {ZipReadError::Stage::Open, size.error()}));
@@ -94,10 +98,12 @@ std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const
     return WriteOutcome::Unchanged;
   }
   const auto target = folder.path() / name;
-  auto copy = copy_entry(zip, item, folder, target);
+  // In a fresh folder the earlier entry's file has the very name the new one takes.
+  if (staging == Staging::InFreshFolder) staged.reset();
+  auto copy = copy_entry(zip, item, folder, staging, target);
   if (!copy) return std::unexpected(copy.error());
-  staged =
-      StagedMedia{std::move(*copy), target, !folder.lists_as(name, ListedFolder::Kind::Folder)};
+  staged = StagedMedia{std::move(*copy), target, staging,
+                       !folder.lists_as(name, ListedFolder::Kind::Folder)};
   return WriteOutcome::Written;
 }
 

@@ -14,11 +14,17 @@ namespace tovek {
 
 enum class WriteOutcome { Written, Unchanged };
 
-// A written temporary file that is to replace `target`, and whether the folder's listing showed
+// Where a file is staged: beside its target in a folder that exists, or under its own name in
+// a temporary folder that takes the place of a missing folder whole (a TempFolder), so that a
+// first import of thousands of recordings renames one folder instead of every file.
+enum class Staging { BesideTarget, InFreshFolder };
+
+// A written temporary file that is to become `target`, and whether the folder's listing showed
 // that no folder stands at the target (see StagedFiles::add).
 struct StagedMedia {
   TempFile file;
   std::filesystem::path target;
+  Staging staging;
   bool target_checked;
 };
 
@@ -30,7 +36,8 @@ struct StagedMedia {
 // hold is not looked for. Entries are copied chunk by chunk, never held whole. The error is a
 // Korean message for the user.
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
-                                                     ListedFolder& folder, const std::string& name,
+                                                     ListedFolder& folder, Staging staging,
+                                                     const std::string& name,
                                                      std::optional<StagedMedia>& staged);
 
 // The message for an entry that could not be read.
