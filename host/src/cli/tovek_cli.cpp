@@ -185,9 +185,17 @@ int make_archive(const tovek::HostState& state, const Json& args) {
   return 0;
 }
 
+// Without TZ, glibc looks at /etc/localtime again on every local-time conversion, and libzip
+// converts the time of every entry it reads: sixty thousand look-ups in an import of a course.
+// Naming the same file gives the same zone without them. Set before any thread starts.
+void name_the_local_zone() {
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  name_the_local_zone();
   if (argc < 2 || argc > 3) return usage();
   if (!known_command(argv[1])) {
     std::cerr << "알 수 없는 명령입니다: " << argv[1] << '\n';

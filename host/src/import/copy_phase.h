@@ -51,8 +51,9 @@ class CopyPhase {
   // Puts every file staged so far under its name, durable.
   std::expected<void, std::string> commit();
 
-  const std::optional<Json>& toc() const { return toc_; }
-  const std::optional<Json>& units() const { return units_; }
+  // The archive's content files, the last of each name; the merge moves them out.
+  std::optional<Json>& toc() { return toc_; }
+  std::optional<Json>& units() { return units_; }
   StagedFiles& staged() { return staged_; }
 
   // Archives with fewer entries are copied on one worker: a second reader costs a reading of

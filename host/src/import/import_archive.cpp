@@ -70,13 +70,13 @@ std::expected<Json, std::string> parse_content(std::string_view bytes) {
 std::expected<void, std::string> stage_contents(const std::filesystem::path& data_dir,
                                                 CopyPhase& copied, ImportSummary& summary) {
   if (copied.units()) {
-    auto merged =
-        stage_content_merge(data_dir / "data" / "units.json", *copied.units(), copied.staged());
+    auto merged = stage_content_merge(data_dir / "data" / "units.json", std::move(*copied.units()),
+                                      copied.staged());
     if (!merged) return std::unexpected(merged.error());
   }
   if (copied.toc()) {
-    auto merged =
-        stage_content_merge(data_dir / "data" / "toc.json", *copied.toc(), copied.staged());
+    auto merged = stage_content_merge(data_dir / "data" / "toc.json", std::move(*copied.toc()),
+                                      copied.staged());
     if (!merged) return std::unexpected(merged.error());
     summary.units_added = merged->added;
     summary.units_updated = merged->updated;

@@ -74,28 +74,27 @@ class KeyedObject {
 
 // Older spellings ("unit 1") become keys in place; when two spellings meet, the first position
 // keeps the last value, as a repeated member name would.
-MergedContent merge_content(const Json& base, const Json& imported) {
+MergedContent merge_content(Json base, Json imported) {
   KeyedObject merged(base.size() + imported.size());
-  for (const auto& [name, value] : base.items()) merged.put(unit_key(name), value);
+  for (auto& [name, value] : base.items()) merged.put(unit_key(name), std::move(value));
   MergeCounts counts;
-  for (const auto& [name, value] : imported.items()) {
+  for (auto& [name, value] : imported.items()) {
     auto key = unit_key(name);
     if (const Json* present = merged.find(key); present == nullptr) {
       ++counts.added;
     } else if (!content_equal(*present, value)) {
       ++counts.updated;
     }
-    merged.put(std::move(key), value);
+    merged.put(std::move(key), std::move(value));
   }
   return {merged.take(), counts};
 }
 
 std::expected<MergeCounts, std::string> stage_content_merge(const std::filesystem::path& file,
-                                                            const Json& imported,
-                                                            StagedFiles& staged) {
+                                                            Json imported, StagedFiles& staged) {
   auto start = starting_object(file, staged);
   if (!start) return std::unexpected(start.error());
-  auto [merged, counts] = merge_content(*start, imported);
+  auto [merged, counts] = merge_content(std::move(*start), std::move(imported));
   if (auto added = staged.add_bytes(file, to_json_text(merged)); !added) {
     return std::unexpected(path_text(file) + " 저장 실패: " + added.error());
   }

@@ -21,8 +21,9 @@ struct MergedContent {
 };
 
 // The merge in memory: `base` with its member names turned into unit keys, then every member of
-// `imported` added or put in place of the same unit.
-MergedContent merge_content(const Json& base, const Json& imported);
+// `imported` added or put in place of the same unit. Taken by value: a caller done with either
+// object moves it in, and a course's thousands of sentences are not copied.
+MergedContent merge_content(Json base, Json imported);
 
 // Merges an archive's toc or units object into the data folder's file unit by unit: every
 // member name becomes its unit key, units the archive does not name keep content and place, a
@@ -31,7 +32,6 @@ MergedContent merge_content(const Json& base, const Json& imported);
 // but is no readable object is first staged to be copied aside as "<stem>.corrupt-<stamp>.json"
 // and the merge starts from nothing. Nothing is written until `staged` is committed.
 std::expected<MergeCounts, std::string> stage_content_merge(const std::filesystem::path& file,
-                                                            const Json& imported,
-                                                            StagedFiles& staged);
+                                                            Json imported, StagedFiles& staged);
 
 }  // namespace tovek
