@@ -2,6 +2,8 @@
 #
 #   lib/tovek-english/tovek-english     the program
 #   lib/tovek-english/tovek-cli         the command-line tool
+#   lib/tovek-english/libtovek-media.so the tool's recording and drawing of made units, loaded
+#                                       from beside it only when a command makes a unit
 #   lib/tovek-english/TovekData.zip     the shipped learning data, which both look for beside
 #                                       their own file (prepare_data installs it)
 #   bin/tovek-english                   launcher on the PATH
@@ -34,6 +36,9 @@ if(TARGET tovek-cli)
   file(CREATE_LINK ../${app_dir}/tovek-cli ${CMAKE_BINARY_DIR}/package/tovek-cli SYMBOLIC)
   install(FILES ${CMAKE_BINARY_DIR}/package/tovek-cli DESTINATION bin)
 endif()
+if(TARGET tovek-media)
+  install(TARGETS tovek-media LIBRARY DESTINATION ${app_dir})
+endif()
 if(TARGET shipped_data)
   install(FILES ${CMAKE_BINARY_DIR}/TovekData.zip DESTINATION ${app_dir})
 endif()
@@ -41,7 +46,7 @@ endif()
 # packages do; the build id stays for debuggers.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(program tovek-english tovek-cli)
+    foreach(program tovek-english tovek-cli libtovek-media.so)
       set(installed \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${app_dir}/\${program})
       if(EXISTS \${installed})
         execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment \${installed})

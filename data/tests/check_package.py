@@ -17,6 +17,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 from pathlib import Path
 
 BUILD = Path(sys.argv[1]).resolve()
@@ -65,7 +66,8 @@ class Package(unittest.TestCase):
     def test_files_lie_where_the_desktop_looks_for_them(self):
         listed = run("dpkg-deb", "-c", self.deb)
         for path in ("./usr/bin/tovek-english", "./usr/lib/tovek-english/tovek-english",
-                     "./usr/lib/tovek-english/tovek-cli", "./usr/share/man/man1/tovek-english.1.gz",
+                     "./usr/lib/tovek-english/tovek-cli", "./usr/lib/tovek-english/libtovek-media.so",
+                     "./usr/share/man/man1/tovek-english.1.gz",
                      "./usr/share/man/man1/tovek-cli.1.gz", "./usr/share/doc/tovek-english/copyright",
                      "./usr/share/doc/tovek-english/changelog.gz",
                      "./usr/lib/tovek-english/TovekData.zip", f"./usr/share/applications/{APP_ID}.desktop",
@@ -132,6 +134,18 @@ class Package(unittest.TestCase):
             env = {**os.environ, "TOVEK_DATA_DIR": data_dir}
             summary = json.loads(run(cli, "prepare_data", env=env))
             self.assertEqual(summary["unitsAdded"], 36)
+
+    def test_cli_makes_a_unit_through_the_media_module_beside_it(self):
+        cli = self.root / "usr/bin/tovek-cli"
+        with tempfile.TemporaryDirectory() as scratch:
+            table = Path(scratch) / "lesson.csv"
+            table.write_text("나는 학생이다.,I am a student.\n", encoding="utf-8")
+            archive = Path(scratch) / "lesson.zip"
+            request = json.dumps({"source": str(table), "path": str(archive), "title": "시험"})
+            made = json.loads(run(cli, "make_archive", request, env={**os.environ, "TOVEK_DATA_DIR": scratch}))
+            self.assertEqual((made["recorded"], made["missingAudio"]), (1, []))
+            with zipfile.ZipFile(archive) as written:
+                self.assertIn("images/Unit01.png", written.namelist())
 
     def test_every_library_of_the_program_resolves(self):
         linked = run("ldd", self.root / "usr/lib/tovek-english/tovek-english")
