@@ -25,9 +25,10 @@ struct ImportSummary {
 
 Json to_json(const ImportSummary& summary);  // unitsAdded, unitsUpdated, images, audio, skipped
 
-// Called with (0, N) first, then before every recognised entry up to about 200 times in all,
-// rising, and with (N, N) once everything is merged; never after a failure. Called on the
-// importing thread.
+// Called with (0, N) first, then with the count of recognised entries done at evenly spaced
+// steps, up to about 200 times in all, rising, and with (N, N) once everything is merged; never
+// for a step past the entry that failed, nor after the import has failed. Called on the importing
+// thread.
 using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // A recognised entry that declares more than this is refused before anything is read: content
