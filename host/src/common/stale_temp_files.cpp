@@ -16,20 +16,6 @@ bool is_random_part(std::string_view text) {
          });
 }
 
-}  // namespace
-
-bool is_temp_file_name(std::string_view name) {
-  constexpr std::string_view kEnd = ".tmp";
-  if (!name.starts_with('.') || !name.ends_with(kEnd)) return false;
-  name.remove_suffix(kEnd.size());
-  // "." + target + "." + random: a target of at least one character.
-  if (name.size() < kRandomLength + 3) return false;
-  const auto random = name.substr(name.size() - kRandomLength);
-  return name[name.size() - kRandomLength - 1] == '.' && is_random_part(random);
-}
-
-namespace {
-
 bool is_old(const fs::directory_entry& entry, fs::file_time_type older_than) {
   std::error_code ec;
   const auto changed = fs::last_write_time(entry.path(), ec);
@@ -45,6 +31,16 @@ bool is_temp_media_folder(const fs::directory_entry& entry) {
 }
 
 }  // namespace
+
+bool is_temp_file_name(std::string_view name) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (!name.starts_with('.') || !name.ends_with(kEnd)) return false;
+  name.remove_suffix(kEnd.size());
+  // "." + target + "." + random: a target of at least one character.
+  if (name.size() < kRandomLength + 3) return false;
+  const auto random = name.substr(name.size() - kRandomLength);
+  return name[name.size() - kRandomLength - 1] == '.' && is_random_part(random);
+}
 
 std::size_t remove_stale_temp_files(const fs::path& data_dir, fs::file_time_type older_than) {
   std::size_t removed = 0;

@@ -46,12 +46,9 @@ std::expected<TempFile, std::string> TempFile::create_in(int folder_fd,
   const auto prefix = "." + target_name + ".";
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     TempFile file(-1, folder / (prefix + random_suffix() + ".tmp"), folder_fd);
-    const auto name = file.at_name(file.path_);
-    file.fd_ = ::openat(folder_fd, name.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file.fd_ >= 0) return file;
-    file.path_.clear();  // someone else's file: not to be removed
-    if (errno != EEXIST) return std::unexpected(os_error(errno));
+    const int error = file.create();
+    if (error == 0) return file;
+    if (error != EEXIST) return std::unexpected(os_error(error));
   }
   return std::unexpected(os_error(EEXIST));
 }
@@ -60,11 +57,18 @@ std::expected<TempFile, std::string> TempFile::create_named_in(int folder_fd,
                                                                const std::filesystem::path& folder,
                                                                const std::string& name) {
   TempFile file(-1, folder / name, folder_fd);
-  file.fd_ = ::openat(folder_fd, file.at_name(file.path_).c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (file.fd_ >= 0) return file;
-  file.path_.clear();
-  return std::unexpected(os_error(errno));
+  const int error = file.create();
+  if (error == 0) return file;
+  return std::unexpected(os_error(error));
+}
+
+int TempFile::create() {
+  fd_ = ::openat(folder_fd_, at_name(path_).c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd_ >= 0) return 0;
+  const int error = errno;
+  path_.clear();  // someone else's file, or none: not to be removed
+  return error;
 }
 
 TempFile::TempFile(TempFile&& other) noexcept

@@ -53,6 +53,8 @@ class TempFile {
   // The name the *at() calls take for a file of the folder: relative to an open folder, or the
   // whole path.
   std::string at_name(const std::filesystem::path& file) const;
+  // Creates the file at `path_`, which must not exist yet; 0 or the error number.
+  int create();
   void discard();
 
   int fd_ = -1;
