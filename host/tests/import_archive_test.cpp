@@ -237,6 +237,28 @@ TEST_F(ImportArchiveTest, SecondImportOfTheSameArchiveChangesNoMedia) {
   EXPECT_EQ(read_file(folder.data_file("toc.json")), toc_before);
 }
 
+// A content file holding the very bytes of the folder's own is not merged again: its bytes and
+// time stay, no unit counts, even where a merge would have rewritten an older unit spelling.
+TEST_F(ImportArchiveTest, ContentFilesWithTheFolderBytesAreLeftAsTheyAre) {
+  constexpr char kOlderToc[] = R"({"unit 2": {"제목": "가족"}, "Unit01": {"제목": "인사"}})";
+  folder.toc(kOlderToc).units(kUnits);
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const char* name : {"toc.json", "units.json"}) {
+    fs::last_write_time(folder.data_file(name), old_time);
+  }
+
+  const auto summary = run(archive({{.name = "data/toc.json", .data = kOlderToc},
+                                    {.name = "data/units.json", .data = kUnits, .deflate = true}}));
+
+  ASSERT_TRUE(summary) << summary.error();
+  EXPECT_EQ(to_json(*summary), summary_json(0, 0, 0, 0, 0));
+  EXPECT_EQ(read_file(folder.data_file("toc.json")), kOlderToc);
+  EXPECT_EQ(read_file(folder.data_file("units.json")), kUnits);
+  for (const char* name : {"toc.json", "units.json"}) {
+    EXPECT_EQ(fs::last_write_time(folder.data_file(name)), old_time) << name;
+  }
+}
+
 TEST_F(ImportArchiveTest, ChangedMediaAndUnitsAreCountedOnReimport) {
   folder.toc(R"({"Unit01": {"제목": "인사", "n": 1}, "Unit02": {"a": 1, "b": [1, 2]}})")
       .image("Unit01.png", "old")
@@ -540,6 +562,9 @@ TEST_F(ImportFailureTest, DamagedEntryLeavesEveryFileAsItWas) {
         .deflate = true,
         .declared_size = 1000},
        "mp3/Unit01_2.mp3 압축 해제 실패: "},
+      // A recognised entry is opened only when it is copied.
+      {{.name = "mp3/Unit01_2.mp3", .data = "locked", .encrypted = true},
+       "ZIP 파일이 손상되었습니다: "},
       {{.name = "x/data/units.json", .data = "[\"an array\"]"},
        "x/data/units.json 의 JSON 형식이 올바르지 않습니다."},
       {{.name = "x/data/units.json", .data = "{\"Unit01\": "},

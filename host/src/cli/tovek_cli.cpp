@@ -10,6 +10,7 @@
 // table of contents' layout; the page never needs it either.
 // make_archive, likewise the terminal's own, builds a one-unit archive from a spreadsheet table.
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,10 +193,19 @@ void name_the_local_zone() {
   if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
 }
 
+// A command lives for a moment and may build tables of a course's thirty thousand files, on
+// several threads: letting each heap grow 8 MiB at a time instead of page by page spares
+// thousands of system calls (and, in a virtual machine, costly faults). Pages not touched are
+// never resident, so the memory used does not change.
+void grow_the_heap_in_large_steps() {
+  ::mallopt(M_TOP_PAD, 8 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   name_the_local_zone();
+  grow_the_heap_in_large_steps();
   if (argc < 2 || argc > 3) return usage();
   if (!known_command(argv[1])) {
     std::cerr << "알 수 없는 명령입니다: " << argv[1] << '\n';

@@ -63,7 +63,7 @@ ListedFolder::~ListedFolder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool ListedFolder::lists_as(const std::string& name, Kind kind) const {
+bool ListedFolder::lists_as(std::string_view name, Kind kind) const {
   const auto found = names_.find(name);
   return found != names_.end() && found->second == kind;
 }

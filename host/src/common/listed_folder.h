@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tovek {
@@ -31,8 +32,8 @@ class ListedFolder {
   bool absent() const { return absent_; }
   enum class Kind { File, Folder, Other };  // Other: a link, FIFO, device or socket
   // Whether the listing holds `name` at all, and as what.
-  bool lists(const std::string& name) const { return names_.contains(name); }
-  bool lists_as(const std::string& name, Kind kind) const;
+  bool lists(std::string_view name) const { return names_.contains(name); }
+  bool lists_as(std::string_view name, Kind kind) const;
 
   // The open folder, made first (with its parents) when it did not exist. Safe to call from
   // several threads at once.
@@ -45,7 +46,11 @@ class ListedFolder {
   std::unique_ptr<std::mutex> opening_ = std::make_unique<std::mutex>();
   int fd_ = -1;
   bool absent_ = false;
-  std::unordered_map<std::string, Kind> names_;
+  // Looked up by views as well as strings, so that a caller need not copy a name to ask.
+  struct NameHash : std::hash<std::string_view> {
+    using is_transparent = void;
+  };
+  std::unordered_map<std::string, Kind, NameHash, std::equal_to<>> names_;
 };
 
 }  // namespace tovek

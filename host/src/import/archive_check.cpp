@@ -306,7 +306,7 @@ std::expected<FolderPreview, std::string> preview_folder(const fs::path& data_di
 std::expected<Json, std::string> run_check(const fs::path& data_dir, const fs::path& archive) {
   auto zip = open_import_archive(archive);
   if (!zip) return std::unexpected(zip.error());
-  auto scan = scan_archive(*zip);
+  auto scan = scan_archive(*zip, EntriesOpened::Every);
   if (!scan) return std::unexpected(scan.error());
   if (auto brings = require_content_file(scan->items); !brings) {
     return std::unexpected(brings.error());

@@ -1,10 +1,15 @@
 #include "import/copy_phase.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <exception>
 #include <limits>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -22,6 +27,7 @@ struct CopyPhase::Task {
 // What a task leaves for the gathering: the file staged for its target, or the content read.
 struct CopyPhase::Outcome {
   std::optional<StagedMedia> media;
+  std::optional<KnownFile> unchanged;  // the folder's own file, found to hold the last entry
   std::optional<Json> content;
   std::size_t written = 0;
 };
@@ -100,15 +106,25 @@ namespace {
 // Two cores are what a desktop reliably has to spare; past four, the disk is the limit.
 constexpr unsigned kMaxWorkers = 4;
 
-std::string target_key(const ImportItem& item) {
-  return std::to_string(static_cast<int>(item.what.kind)) + '/' + item.what.target;
+const char* media_folder_name(ItemKind kind) {
+  return kind == ItemKind::Image ? "images" : "mp3";
+}
+
+std::string record_key(const ImportItem& item) {
+  return std::string(media_folder_name(item.what.kind)) + '/' + item.what.target;
+}
+
+timespec now() {
+  timespec time{};
+  ::clock_gettime(CLOCK_REALTIME, &time);
+  return time;
 }
 
 }  // namespace
 
 CopyPhase::CopyPhase(const ZipReader& zip, const std::filesystem::path& data_dir,
                      const std::vector<ImportItem>& items)
-    : zip_(zip), data_dir_(data_dir), items_(items) {
+    : zip_(zip), data_dir_(data_dir), items_(items), record_(MediaChecksums::load(data_dir)) {
   for (const auto& item : items) {
     if (item.what.kind == ItemKind::Audio && !item.what.numbered_copy) {
       regular_audio_.insert(item.what.target);
@@ -116,30 +132,27 @@ CopyPhase::CopyPhase(const ZipReader& zip, const std::filesystem::path& data_dir
   }
 }
 
+// Targets are looked up by the items' own text, one table per kind: no key is built per entry.
 std::vector<CopyPhase::Task> CopyPhase::group_by_target() const {
   std::vector<Task> tasks;
-  std::unordered_map<std::string, std::size_t> task_of;
-  task_of.reserve(items_.size());
+  tasks.reserve(items_.size());
+  std::array<std::unordered_map<std::string_view, std::size_t>, kItemKinds> task_of;
   for (std::size_t position = 0; position < items_.size(); ++position) {
-    const auto [found, added] = task_of.try_emplace(target_key(items_[position]), tasks.size());
-    if (added) tasks.push_back(Task{items_[position].what.kind, {}});
+    const auto& what = items_[position].what;
+    auto& table = task_of[static_cast<std::size_t>(what.kind)];
+    if (table.empty()) table.reserve(items_.size());
+    const auto [found, added] = table.try_emplace(what.target, tasks.size());
+    if (added) tasks.push_back(Task{what.kind, {}});
     tasks[found->second].items.push_back(position);
   }
   return tasks;
 }
 
-// One reader per worker: the phase's own and, for a big archive, others of the same file. A
-// reader that cannot be made only means fewer workers.
-std::vector<ZipReader> CopyPhase::readers() const {
-  std::vector<ZipReader> extra;
-  if (items_.size() < kItemsForSecondWorker) return extra;
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxWorkers);
-  for (unsigned i = 1; i < workers; ++i) {
-    auto reader = zip_.open_again();
-    if (!reader) break;
-    extra.push_back(std::move(*reader));
-  }
-  return extra;
+// The workers beside the one that reads with the phase's own reader: for a big archive, one per
+// core up to four in all.
+unsigned CopyPhase::extra_workers() const {
+  if (items_.size() < kItemsForSecondWorker) return 0;
+  return std::clamp(std::thread::hardware_concurrency(), 1U, kMaxWorkers) - 1;
 }
 
 // Progress is told on the calling thread, step after step, while the workers copy; a step
@@ -160,10 +173,11 @@ void CopyPhase::tell_progress(Board& board, const std::function<bool(std::size_t
 
 std::expected<CopyCounts, std::string> CopyPhase::run(
     const std::function<bool(std::size_t)>& reports_at, const CopyProgress& progress) {
+  started_ = now();
   const auto tasks = group_by_target();
   std::vector<Outcome> outcomes(tasks.size());
-  const auto extra = readers();
-  Board board(extra.size() + 1, reports_at);
+  const unsigned extra = extra_workers();
+  Board board(extra + 1, reports_at);
 
   auto work = [&](const ZipReader& reader) {
     while (const auto task = board.take(tasks)) {
@@ -184,21 +198,32 @@ std::expected<CopyCounts, std::string> CopyPhase::run(
     }
     board.worker_ended();
   };
+  // Another worker opens its own reader of the same file (a reading of the central directory)
+  // while the first one already copies; a reader that cannot be made only means a worker fewer.
+  auto work_with_own_reader = [&] {
+    std::optional<ZipReader> reader;
+    try {
+      if (auto opened = zip_.open_again()) reader.emplace(std::move(*opened));
+    } catch (...) {
+    }
+    if (reader) return work(*reader);
+    board.worker_ended();
+  };
   {
     std::vector<std::jthread> workers;
     // A thread the system refuses only means fewer workers; with none, this one copies alone.
-    auto start = [&](const ZipReader& reader) {
+    auto start = [&](const std::function<void()>& job) {
       try {
-        workers.emplace_back(work, std::cref(reader));
+        workers.emplace_back(job);
         return true;
       } catch (const std::system_error&) {
         return false;
       }
     };
-    for (const auto& reader : extra) {
-      if (!start(reader)) board.worker_ended();
+    for (unsigned i = 0; i < extra; ++i) {
+      if (!start(work_with_own_reader)) board.worker_ended();
     }
-    if (!start(zip_)) work(zip_);
+    if (!start([&] { work(zip_); })) work(zip_);
     tell_progress(board, reports_at, progress);
   }
   if (auto failed = board.outcome(); !failed) return std::unexpected(failed.error());
@@ -208,6 +233,7 @@ std::expected<CopyCounts, std::string> CopyPhase::run(
     auto& outcome = outcomes[task];
     const ItemKind kind = tasks[task].kind;
     if (outcome.content) (kind == ItemKind::Toc ? toc_ : units_) = std::move(*outcome.content);
+    gather_learned(tasks[task], outcome);
     if (outcome.media && outcome.media->staging == Staging::InFreshFolder) {
       outcome.media->file.keep();  // goes into place with its folder
     } else if (outcome.media) {
@@ -219,33 +245,70 @@ std::expected<CopyCounts, std::string> CopyPhase::run(
   return counts;
 }
 
+void CopyPhase::gather_learned(const Task& task, Outcome& outcome) {
+  if (task.kind != ItemKind::Image && task.kind != ItemKind::Audio) return;
+  if (learned_.empty()) learned_.reserve(items_.size());
+  auto key = record_key(items_[task.items.front()]);
+  if (outcome.media) {
+    const bool fresh = outcome.media->staging == Staging::InFreshFolder;
+    learned_.push_back({std::move(key), fresh ? outcome.media->written : std::nullopt, fresh});
+  } else if (outcome.unchanged) {
+    learned_.push_back({std::move(key), outcome.unchanged, false});
+  }
+}
+
 std::expected<void, std::string> CopyPhase::copy(const ZipReader& reader, const ImportItem& item,
                                                  Outcome& outcome) {
-  const char* folder_name = "images";
   switch (item.what.kind) {
     case ItemKind::Toc:
-    case ItemKind::Units: {
-      auto bytes = read_import_item(reader, item);
-      if (!bytes) return std::unexpected(bytes.error());
-      auto object = parse_import_content(item, *bytes);
-      if (!object) return std::unexpected(object.error());
-      outcome.content = std::move(*object);
-      return {};
-    }
+    case ItemKind::Units:
+      return read_content(reader, item, outcome);
     case ItemKind::Image:
       break;
     case ItemKind::Audio:
       // A numbered copy stands in only for a sentence that has no plain recording.
       if (item.what.numbered_copy && regular_audio_.contains(item.what.target)) return {};
-      folder_name = "mp3";
       break;
   }
-  auto folder = listed(folder_name);
+  auto folder = listed(media_folder_name(item.what.kind));
   if (!folder) return std::unexpected(item.what.target + " 저장 실패: " + folder.error());
-  auto staged = stage_media(reader, item, (*folder)->listing, (*folder)->staging, item.what.target,
-                            outcome.media);
+  const auto key = record_key(item);
+  const MediaTarget target{(*folder)->listing,
+                           (*folder)->staging,
+                           item.what.target,
+                           (*folder)->stamps_trusted ? &record_ : nullptr,
+                           key,
+                           started_};
+  auto staged = stage_media(reader, item, target, outcome.media, outcome.unchanged);
   if (!staged) return std::unexpected(staged.error());
   if (*staged == WriteOutcome::Written) ++outcome.written;
+  return {};
+}
+
+CopyPhase::MediaFolder CopyPhase::media_folder(ListedFolder listing, Staging staging) {
+  const auto fd = listing.descriptor();
+  const bool trusted = fd && MediaChecksums::stamps_trusted(*fd);
+  return MediaFolder{std::move(listing), staging, trusted};
+}
+
+// A content file that holds the very bytes of the data folder's own is not read: merging a file
+// into itself changes no unit (older spellings of unit names and repeated members, which a merge
+// would rewrite, read the same to the library), so the folder's file stays as it is and no unit
+// counts as added or updated.
+std::expected<void, std::string> CopyPhase::read_content(const ZipReader& reader,
+                                                         const ImportItem& item, Outcome& outcome) {
+  const auto size = reader.declared_size(item.index);
+  const auto file =
+      data_dir_ / "data" / (item.what.kind == ItemKind::Toc ? "toc.json" : "units.json");
+  if (size && file_holds_entry(AT_FDCWD, file.string(), *size, reader.declared_crc(item.index))) {
+    outcome.content.reset();
+    return {};
+  }
+  auto bytes = read_import_item(reader, item);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto object = parse_import_content(item, *bytes);
+  if (!object) return std::unexpected(object.error());
+  outcome.content = std::move(*object);
   return {};
 }
 
@@ -268,20 +331,50 @@ std::expected<CopyPhase::MediaFolder, std::string> CopyPhase::list_or_stage(
   const auto target = data_dir_ / folder_name;
   auto listing = ListedFolder::list(target);
   if (!listing) return std::unexpected(listing.error());
-  if (!listing->absent()) return MediaFolder{std::move(*listing), Staging::BesideTarget};
+  if (!listing->absent()) return media_folder(std::move(*listing), Staging::BesideTarget);
   auto fresh = TempFolder::create_beside(target);
   if (!fresh) return std::unexpected(fresh.error());
   auto fresh_listing = ListedFolder::list(fresh->path());
   if (!fresh_listing) return std::unexpected(fresh_listing.error());
   staged_.add_folder(std::move(*fresh), target);
-  return MediaFolder{std::move(*fresh_listing), Staging::InFreshFolder};
+  return media_folder(std::move(*fresh_listing), Staging::InFreshFolder);
 }
 
 std::expected<void, std::string> CopyPhase::commit() {
+  const auto committing = now();
   auto committed = staged_.commit();
-  if (committed) return {};
-  const auto& error = committed.error();
-  return std::unexpected(error.target.filename().string() + " 저장 실패: " + error.reason);
+  if (!committed) {
+    const auto& error = committed.error();
+    return std::unexpected(error.target.filename().string() + " 저장 실패: " + error.reason);
+  }
+  update_record(committing);
+  (void)record_.save(data_dir_);
+  return {};
+}
+
+// What this import learned replaces what was recorded, and files of the listed folders that are
+// gone are forgotten; when every recorded file was found as recorded, there is nothing to do. A
+// file written into a fresh folder could not be changed by anyone before its folder was put in
+// place, so its stamp is watched from the commit on.
+void CopyPhase::update_record(timespec committing) {
+  const auto as_recorded = std::ranges::count_if(
+      learned_, [](const Learned& learned) { return learned.known && learned.known->as_recorded; });
+  if (record_.size() > static_cast<std::size_t>(as_recorded)) {
+    for (const auto& [name, folder] : folders_) {
+      const auto prefix = name + '/';
+      record_.forget_if([&](std::string_view key) {
+        return key.starts_with(prefix) && !folder.listing.lists(key.substr(prefix.size()));
+      });
+    }
+  }
+  for (auto& learned : learned_) {
+    if (!learned.known) {
+      record_.forget(learned.key);
+    } else if (!learned.known->as_recorded) {
+      if (learned.stamped_before_commit) learned.known->watched_from = committing;
+      record_.put(learned.key, *learned.known);
+    }
+  }
 }
 
 }  // namespace tovek

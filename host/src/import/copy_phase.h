@@ -7,14 +7,16 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/json.h"
 #include "common/listed_folder.h"
 #include "common/staged_files.h"
 #include "import/import_item.h"
+#include "import/media_checksums.h"
 #include "import/stage_media.h"
 #include "import/zip_reader.h"
 
@@ -36,6 +38,8 @@ struct CopyCounts {
 // The entries are worked on by a small pool of threads, one reader of the archive each; the
 // entries for one file always go to one worker in archive order, so what wins never depends
 // on timing, and what each worker staged is gathered in archive order once all are done.
+// Files are told unchanged through the data folder's record of checksums (MediaChecksums),
+// which the commit brings up to date.
 class CopyPhase {
  public:
   CopyPhase(const ZipReader& zip, const std::filesystem::path& data_dir,
@@ -48,7 +52,9 @@ class CopyPhase {
   std::expected<CopyCounts, std::string> run(const std::function<bool(std::size_t)>& reports_at,
                                              const CopyProgress& progress);
 
-  // Puts every file staged so far under its name, durable.
+  // Puts every file staged so far under its name, durable, and then records the checksums of
+  // the files this import found unchanged or wrote (a record that cannot be saved only costs
+  // the next import a reading of the files).
   std::expected<void, std::string> commit();
 
   // The archive's content files, the last of each name; the merge moves them out.
@@ -64,28 +70,44 @@ class CopyPhase {
   struct Task;
   struct Outcome;
   class Board;
+  // What the import learned of a media file for the record: its stamp and CRC, or nothing when
+  // its stamp will not last (a file renamed over its target changes its stamp).
+  struct Learned {
+    std::string key;
+    std::optional<KnownFile> known;
+    bool stamped_before_commit;  // written into a fresh folder: watched from the commit on
+  };
 
   std::vector<Task> group_by_target() const;
   std::expected<void, std::string> copy(const ZipReader& reader, const ImportItem& item,
                                         Outcome& outcome);
+  std::expected<void, std::string> read_content(const ZipReader& reader, const ImportItem& item,
+                                                Outcome& outcome);
   // Where the entries of one media folder are staged.
   struct MediaFolder {
     ListedFolder listing;
     Staging staging;
+    bool stamps_trusted;
   };
   std::expected<MediaFolder*, std::string> listed(const char* folder_name);
   std::expected<MediaFolder, std::string> list_or_stage(const char* folder_name);
-  std::vector<ZipReader> readers() const;
+  static MediaFolder media_folder(ListedFolder listing, Staging staging);
+  unsigned extra_workers() const;
   void tell_progress(Board& board, const std::function<bool(std::size_t)>& reports_at,
                      const CopyProgress& progress) const;
+  void gather_learned(const Task& task, Outcome& outcome);
+  void update_record(timespec committing);
 
   const ZipReader& zip_;
   const std::filesystem::path& data_dir_;
   const std::vector<ImportItem>& items_;
   // Sentences with a plain recording in the archive, for which numbered copies are not written.
-  std::set<std::string> regular_audio_;
+  std::unordered_set<std::string_view> regular_audio_;
   std::optional<Json> toc_;
   std::optional<Json> units_;
+  MediaChecksums record_;
+  timespec started_{};
+  std::vector<Learned> learned_;
   // Declared before the staged files, whose temporary files are named relative to them.
   std::mutex folders_mutex_;
   std::map<std::string, MediaFolder> folders_;

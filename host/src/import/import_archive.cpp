@@ -90,7 +90,7 @@ std::expected<void, std::string> stage_contents(const std::filesystem::path& dat
 std::expected<ImportSummary, std::string> run_import(const std::filesystem::path& data_dir,
                                                      const ZipReader& zip,
                                                      const ImportProgress& progress) {
-  auto scan = scan_archive(zip);
+  auto scan = scan_archive(zip, EntriesOpened::NotCopied);
   if (!scan) return std::unexpected(scan.error());
   if (auto brings = require_content_file(scan->items); !brings) {
     return std::unexpected(brings.error());

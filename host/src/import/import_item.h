@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 namespace tovek {
 
 enum class ItemKind { Toc, Units, Image, Audio };
+inline constexpr std::size_t kItemKinds = 4;
 
 // What a recognised archive entry becomes: a content file, or a picture or recording to be
 // written under `target`, its canonical file name.

@@ -1,5 +1,7 @@
 #include "import/import_scan.h"
 
+#include <optional>
+
 #include "common/path_text.h"
 #include "import/import_archive.h"
 
@@ -21,24 +23,30 @@ std::expected<void, std::string> check_size(const ZipReader& zip, const ImportIt
 
 }  // namespace
 
-std::expected<ScanResult, std::string> scan_archive(const ZipReader& zip) {
+std::expected<ScanResult, std::string> scan_archive(const ZipReader& zip, EntriesOpened opened) {
   ScanResult scan;
   const auto count = zip.entry_count();
   for (std::uint64_t index = 0; index < count; ++index) {
-    if (auto opened = zip.check_entry(index); !opened) {
-      return std::unexpected(damaged(opened.error()));
-    }
     const auto raw = zip.raw_name(index);
-    if (is_folder_entry(raw)) continue;
-    auto name = valid_utf8(raw);
-    auto what = classify_entry(name);
-    if (!what) {
+    const bool folder = is_folder_entry(raw);
+    std::optional<ImportItem> item;
+    if (!folder) {
+      auto name = valid_utf8(raw);
+      if (auto what = classify_entry(name))
+        item = ImportItem{std::move(name), index, std::move(*what)};
+    }
+    if (opened == EntriesOpened::Every || !item) {
+      if (auto entry = zip.check_entry(index); !entry) {
+        return std::unexpected(damaged(entry.error()));
+      }
+    }
+    if (folder) continue;
+    if (!item) {
       ++scan.skipped;
       continue;
     }
-    ImportItem item{std::move(name), index, std::move(*what)};
-    if (auto fits = check_size(zip, item); !fits) return std::unexpected(fits.error());
-    scan.items.push_back(std::move(item));
+    if (auto fits = check_size(zip, *item); !fits) return std::unexpected(fits.error());
+    scan.items.push_back(std::move(*item));
   }
   return scan;
 }

@@ -1,6 +1,7 @@
 #include "import/stage_media.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,53 +19,63 @@ std::string write_failure(const std::filesystem::path& target, const std::string
   return target.filename().string() + " 저장 실패: " + reason;
 }
 
-// The present file is the entry when it is a regular file of the entry's declared size whose
-// bytes have the entry's declared CRC-32: the archive is not inflated and nothing is compared
-// byte by byte, so a re-import reads only the folder. `name` (relative to `folder_fd`) is known
-// to be a regular file, from the folder's listing or because this import wrote it; it is never
-// opened through a link, and a FIFO put in its place since reads as nothing, so differs. The
-// size is that of what the file holds: one byte more than the entry is read to see its end.
-bool holds_entry(int folder_fd, const std::string& name, std::uint64_t size,
-                 std::optional<std::uint32_t> crc) {
-  if (!crc) return false;
-  UniqueFd fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  std::string chunk(chunk_bytes_for(size + 1), '\0');
-  uLong present = ::crc32(0L, Z_NULL, 0);
-  std::uint64_t seen = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    seen += static_cast<std::uint64_t>(n);
-    if (n == 0 || seen > size) break;
-    present = ::crc32(present, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(n));
-    if (seen == size && static_cast<std::size_t>(n) < chunk.size()) break;  // a short read: the end
+// The folder's file's stamp when the record holds it, stamped so, with the entry's CRC-32.
+std::optional<FileStamp> recorded_as_entry(int folder_fd, const MediaTarget& target,
+                                           std::uint64_t size, std::uint32_t crc) {
+  struct stat info {};
+  if (::fstatat(folder_fd, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return std::nullopt;
   }
-  return seen == size && present == *crc;
+  const auto stamp = FileStamp::of(info);
+  if (stamp.size != size || target.record->crc_of(target.record_key, stamp) != crc) {
+    return std::nullopt;
+  }
+  return stamp;
 }
 
-// What `name` holds before this entry: the file staged for it by an earlier entry of the
+// What the target holds before this entry: the file staged for it by an earlier entry of the
 // archive, or the folder's own file, which is only looked at when the listing shows one.
-bool already_holds(ListedFolder& folder, const std::string& name,
-                   const std::optional<StagedMedia>& staged, std::uint64_t size,
-                   std::optional<std::uint32_t> crc) {
-  if (staged) return holds_entry(AT_FDCWD, staged->file.path().string(), size, crc);
-  if (!folder.lists_as(name, ListedFolder::Kind::File)) return false;
-  const auto fd = folder.descriptor();
-  return fd && holds_entry(*fd, name, size, crc);
+bool already_holds(const MediaTarget& target, const std::optional<StagedMedia>& staged,
+                   std::uint64_t size, std::optional<std::uint32_t> crc,
+                   std::optional<KnownFile>& unchanged) {
+  if (staged) {
+    return file_holds_entry(AT_FDCWD, staged->file.path().string(), size, crc).has_value();
+  }
+  if (!crc || !target.folder.lists_as(target.name, ListedFolder::Kind::File)) return false;
+  const auto fd = target.folder.descriptor();
+  if (!fd) return false;
+  if (target.record) {
+    if (const auto stamp = recorded_as_entry(*fd, target, size, *crc)) {
+      unchanged = KnownFile{*stamp, *crc, target.import_started, true};
+      return true;
+    }
+  }
+  const auto stamp = file_holds_entry(*fd, target.name, size, crc);
+  if (!stamp) return false;
+  if (target.record) unchanged = KnownFile{*stamp, *crc, target.import_started};
+  return true;
 }
 
-std::expected<TempFile, std::string> copy_entry(const ZipReader& zip, const ImportItem& item,
-                                                ListedFolder& folder, Staging staging,
-                                                const std::filesystem::path& target) {
+// The new file's stamp, for the record: taken before it is closed, while no one else knows it.
+std::optional<KnownFile> stamp_written(const TempFile& file, const MediaTarget& target,
+                                       std::optional<std::uint32_t> crc) {
+  struct stat info {};
+  if (!target.record || !crc || ::fstat(file.fd(), &info) != 0) return std::nullopt;
+  return KnownFile{FileStamp::of(info), *crc, {}};
+}
+
+std::expected<StagedMedia, std::string> copy_entry(const ZipReader& zip, const ImportItem& item,
+                                                   const MediaTarget& target,
+                                                   std::optional<std::uint32_t> crc) {
+  auto& folder = target.folder;
+  const auto path = folder.path() / target.name;
   const auto folder_fd = folder.descriptor();
-  if (!folder_fd) return std::unexpected(write_failure(target, folder_fd.error()));
-  const auto name = target.filename().string();
-  auto file = staging == Staging::InFreshFolder
-                  ? TempFile::create_named_in(*folder_fd, folder.path(), name)
-                  : TempFile::create_in(*folder_fd, folder.path(), name);
-  if (!file) return std::unexpected(write_failure(target, file.error()));
+  if (!folder_fd) return std::unexpected(write_failure(path, folder_fd.error()));
+  auto file = target.staging == Staging::InFreshFolder
+                  ? TempFile::create_named_in(*folder_fd, folder.path(), target.name)
+                  : TempFile::create_in(*folder_fd, folder.path(), target.name);
+  if (!file) return std::unexpected(write_failure(path, file.error()));
   std::string write_error;
   auto complete = zip.stream_entry(item.index, [&](std::string_view chunk) {
     auto written = file->write(chunk);
@@ -72,14 +83,44 @@ std::expected<TempFile, std::string> copy_entry(const ZipReader& zip, const Impo
     return written.has_value();
   });
   if (!complete) return std::unexpected(read_failure(item, complete.error()));
-  if (!write_error.empty()) return std::unexpected(write_failure(target, write_error));
+  if (!write_error.empty()) return std::unexpected(write_failure(path, write_error));
+  auto written = stamp_written(*file, target, crc);
   if (auto closed = file->close(); !closed) {
-    return std::unexpected(write_failure(target, closed.error()));
+    return std::unexpected(write_failure(path, closed.error()));
   }
-  return std::move(*file);
+  return StagedMedia{std::move(*file), path, target.staging,
+                     !folder.lists_as(target.name, ListedFolder::Kind::Folder), written};
 }
 
 }  // namespace
+
+// The archive is not inflated and nothing is compared byte by byte, so a re-import reads only the
+// folder. Only a regular file counts; it is opened without blocking, so a FIFO put in its place
+// is no wait. The size is that of what the file holds: one byte more than the entry is read to
+// see its end. The stamp is taken before the reading, so that a write during it shows in it.
+std::optional<FileStamp> file_holds_entry(int folder_fd, const std::string& name,
+                                          std::uint64_t size, std::optional<std::uint32_t> crc) {
+  if (!crc) return std::nullopt;
+  UniqueFd fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  std::string chunk(chunk_bytes_for(size + 1), '\0');
+  uLong present = ::crc32(0L, Z_NULL, 0);
+  std::uint64_t seen = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    seen += static_cast<std::uint64_t>(n);
+    if (n == 0 || seen > size) break;
+    present = ::crc32(present, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(n));
+    if (seen == size && static_cast<std::size_t>(n) < chunk.size()) break;  // a short read: the end
+  }
+  if (seen != size || present != *crc) return std::nullopt;
+  return FileStamp::of(info);
+}
 
 std::string read_failure(const ImportItem& item, const ZipReadError& error) {
   if (error.stage == ZipReadError::Stage::Open) {
@@ -89,21 +130,19 @@ std::string read_failure(const ImportItem& item, const ZipReadError& error) {
 }
 
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
-                                                     ListedFolder& folder, Staging staging,
-                                                     const std::string& name,
-                                                     std::optional<StagedMedia>& staged) {
+                                                     const MediaTarget& target,
+                                                     std::optional<StagedMedia>& staged,
+                                                     std::optional<KnownFile>& unchanged) {
   const auto size = zip.declared_size(item.index);
   if (!size) return std::unexpected(read_failure(item, {ZipReadError::Stage::Open, size.error()}));
-  if (already_holds(folder, name, staged, *size, zip.declared_crc(item.index))) {
-    return WriteOutcome::Unchanged;
-  }
-  const auto target = folder.path() / name;
+  const auto crc = zip.declared_crc(item.index);
+  if (already_holds(target, staged, *size, crc, unchanged)) return WriteOutcome::Unchanged;
   // In a fresh folder the earlier entry's file has the very name the new one takes.
-  if (staging == Staging::InFreshFolder) staged.reset();
-  auto copy = copy_entry(zip, item, folder, staging, target);
+  if (target.staging == Staging::InFreshFolder) staged.reset();
+  auto copy = copy_entry(zip, item, target, crc);
   if (!copy) return std::unexpected(copy.error());
-  staged = StagedMedia{std::move(*copy), target, staging,
-                       !folder.lists_as(name, ListedFolder::Kind::Folder)};
+  staged = std::move(*copy);
+  unchanged.reset();
   return WriteOutcome::Written;
 }
 

@@ -8,6 +8,7 @@
 #include "common/listed_folder.h"
 #include "common/temp_file.h"
 #include "import/import_item.h"
+#include "import/media_checksums.h"
 #include "import/zip_reader.h"
 
 namespace tovek {
@@ -20,25 +21,47 @@ enum class WriteOutcome { Written, Unchanged };
 enum class Staging { BesideTarget, InFreshFolder };
 
 // A written temporary file that is to become `target`, and whether the folder's listing showed
-// that no folder stands at the target (see StagedFiles::add).
+// that no folder stands at the target (see StagedFiles::add). `written` is its stamp when written
+// and the entry's CRC, when the entry declares one.
 struct StagedMedia {
   TempFile file;
   std::filesystem::path target;
   Staging staging;
   bool target_checked;
+  std::optional<KnownFile> written;
 };
 
-// Copies a picture or recording of the archive to a temporary file in `folder`, put in `staged`
-// to replace the file of that folder named `name`, unless that file (or what `staged` already
-// holds for it, from an earlier entry of the same name) is unchanged: a regular file of the entry's
-// declared size whose CRC-32 (zlib's crc32) is the entry's declared one. An unchanged file is not
-// touched, keeps its times, and the entry is never inflated; a name the folder's listing does not
-// hold is not looked for. Entries are copied chunk by chunk, never held whole. The error is a
-// Korean message for the user.
+// The file of a media folder an entry is for.
+struct MediaTarget {
+  ListedFolder& folder;
+  Staging staging;
+  const std::string& name;
+  // The checksums recorded for the folder's files, null when its stamps are not trusted, and
+  // this file's key in them.
+  const MediaChecksums* record;
+  const std::string& record_key;
+  // When the import began: the folder's files are stamped after it.
+  timespec import_started;
+};
+
+// Copies a picture or recording of the archive to a temporary file in the target's folder, put
+// in `staged` to replace the target, unless the target (or what `staged` already holds for it,
+// from an earlier entry of the same name) is unchanged: a regular file of the entry's declared
+// size whose CRC-32 (zlib's crc32) is the entry's declared one, by the record when the file's
+// stamp is the one recorded, else by reading it; `unchanged` then tells its stamp and CRC. An
+// unchanged file is not touched, keeps its times, and the entry is never inflated; a name the
+// folder's listing does not hold is not looked for. Entries are copied chunk by chunk, never
+// held whole. The error is a Korean message for the user.
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
-                                                     ListedFolder& folder, Staging staging,
-                                                     const std::string& name,
-                                                     std::optional<StagedMedia>& staged);
+                                                     const MediaTarget& target,
+                                                     std::optional<StagedMedia>& staged,
+                                                     std::optional<KnownFile>& unchanged);
+
+// The stamp of the file `name` of the open folder `folder_fd` (AT_FDCWD: a path) when it holds
+// an entry of `size` bytes whose CRC-32 is `crc`, read through; none when it differs, when no CRC
+// is known, or when it cannot be read. Never opened through a link.
+std::optional<FileStamp> file_holds_entry(int folder_fd, const std::string& name,
+                                          std::uint64_t size, std::optional<std::uint32_t> crc);
 
 // The message for an entry that could not be read.
 std::string read_failure(const ImportItem& item, const ZipReadError& error);
