@@ -57,8 +57,8 @@ const timespec kLater = at(11 * kSecond + 123'457);
 TEST(MediaChecksumsTest, ARecordReadBackKnowsAFileOnlyWhileItsStampIsTheSame) {
   TempDir dir;
   MediaChecksums record;
-  record.put("mp3/Unit01_1.mp3", {settled_stamp(1), 0xDEADBEEF, kLater});
-  record.put("images/Unit01.png", {settled_stamp(2), 42, kLater});
+  record.put("mp3/Unit01_1.mp3", {settled_stamp(1), 0xDEADBEEF}, kLater);
+  record.put("images/Unit01.png", {settled_stamp(2), 42}, kLater);
   ASSERT_TRUE(record.save(dir.path()));
 
   const auto loaded = MediaChecksums::load(dir.path());
@@ -89,7 +89,7 @@ TEST(MediaChecksumsTest, ADamagedOrForeignRecordIsNoRecord) {
   TempDir dir;
   MediaChecksums record;
   for (std::uint64_t i = 0; i < 20; ++i) {
-    record.put("mp3/Unit01_" + std::to_string(i) + ".mp3", {settled_stamp(i), 1, kLater});
+    record.put("mp3/Unit01_" + std::to_string(i) + ".mp3", {settled_stamp(i), 1}, kLater);
   }
   ASSERT_TRUE(record.save(dir.path()));
   const auto file = dir.path() / "data" / MediaChecksums::kFileName;
@@ -141,7 +141,7 @@ TEST(MediaChecksumsTest, OnlyStampsSettledBeforeTheWatchingAreKept) {
         .device = 1, .inode = 1, .size = 1, .modified_ns = c.changed, .changed_ns = c.changed};
     EXPECT_EQ(MediaChecksums::settled(stamp, at(watched)), c.settled);
     MediaChecksums record;
-    record.put("mp3/a.mp3", {stamp, 5, at(watched)});
+    record.put("mp3/a.mp3", {stamp, 5}, at(watched));
     EXPECT_EQ(record.size(), c.settled ? 1u : 0u);
   }
 }
@@ -149,14 +149,14 @@ TEST(MediaChecksumsTest, OnlyStampsSettledBeforeTheWatchingAreKept) {
 TEST(MediaChecksumsTest, AnUnchangedRecordIsNotWrittenAgain) {
   TempDir dir;
   MediaChecksums record;
-  record.put("mp3/a.mp3", {settled_stamp(1), 5, kLater});
+  record.put("mp3/a.mp3", {settled_stamp(1), 5}, kLater);
   ASSERT_TRUE(record.save(dir.path()));
   const auto file = dir.path() / "data" / MediaChecksums::kFileName;
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
   fs::last_write_time(file, old_time);
 
   auto loaded = MediaChecksums::load(dir.path());
-  loaded.put("mp3/a.mp3", {settled_stamp(1), 5, kLater});
+  loaded.put("mp3/a.mp3", {settled_stamp(1), 5}, kLater);
   ASSERT_TRUE(loaded.save(dir.path()));
 
   EXPECT_EQ(fs::last_write_time(file), old_time);
@@ -230,7 +230,7 @@ TEST_F(RecordedImportTest, AFileStampedAsRecordedIsNotRead) {
   rewrite_keeping_times(2, "take 9 of 2");
   auto record = MediaChecksums::load(folder_.root());
   const timespec an_hour_on{std::time(nullptr) + 3600, 0};
-  record.put(name(2), {stamp_of(folder_.root() / name(2)), crc_of(take(2)), an_hour_on});
+  record.put(name(2), {stamp_of(folder_.root() / name(2)), crc_of(take(2))}, an_hour_on);
   ASSERT_TRUE(record.save(folder_.root()));
 
   const auto summary = import_archive(folder_.root(), zip_, {});

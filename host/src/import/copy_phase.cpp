@@ -9,6 +9,8 @@
 #include <ctime>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -21,13 +23,22 @@ namespace tovek {
 // The entries of the archive that end in one file (or in one content file), in archive order.
 struct CopyPhase::Task {
   ItemKind kind;
-  std::vector<std::size_t> items;  // positions in the item list
+  std::span<const std::size_t> items;  // positions in the item list
+};
+
+// Every task, in the order of its first entry; the tasks' positions are runs of `positions`.
+struct CopyPhase::Tasks {
+  std::vector<std::size_t> positions;
+  std::vector<Task> list;
 };
 
 // What a task leaves for the gathering: the file staged for its target, or the content read.
+// Kept small, one per file of a course: what only some tasks have is held apart.
 struct CopyPhase::Outcome {
-  std::optional<StagedMedia> media;
-  std::optional<KnownFile> unchanged;  // the folder's own file, found to hold the last entry
+  std::unique_ptr<StagedMedia> media;
+  // The folder's own file found to hold the last entry: by the record, or read (then its stamp).
+  bool as_recorded = false;
+  std::unique_ptr<KnownFile> unchanged;
   std::optional<Json> content;
   std::size_t written = 0;
 };
@@ -133,17 +144,33 @@ CopyPhase::CopyPhase(const ZipReader& zip, const std::filesystem::path& data_dir
 }
 
 // Targets are looked up by the items' own text, one table per kind: no key is built per entry.
-std::vector<CopyPhase::Task> CopyPhase::group_by_target() const {
-  std::vector<Task> tasks;
-  tasks.reserve(items_.size());
-  std::array<std::unordered_map<std::string_view, std::size_t>, kItemKinds> task_of;
+CopyPhase::Tasks CopyPhase::group_by_target() const {
+  Tasks tasks;
+  std::vector<std::size_t> task_of(items_.size());
+  std::vector<std::size_t> sizes;
+  std::array<std::unordered_map<std::string_view, std::size_t>, kItemKinds> found_tasks;
   for (std::size_t position = 0; position < items_.size(); ++position) {
     const auto& what = items_[position].what;
-    auto& table = task_of[static_cast<std::size_t>(what.kind)];
+    auto& table = found_tasks[static_cast<std::size_t>(what.kind)];
     if (table.empty()) table.reserve(items_.size());
-    const auto [found, added] = table.try_emplace(what.target, tasks.size());
-    if (added) tasks.push_back(Task{what.kind, {}});
-    tasks[found->second].items.push_back(position);
+    const auto [found, added] = table.try_emplace(what.target, tasks.list.size());
+    if (added) {
+      tasks.list.push_back(Task{what.kind, {}});
+      sizes.push_back(0);
+    }
+    task_of[position] = found->second;
+    ++sizes[found->second];
+  }
+  std::vector<std::size_t> next(sizes.size());
+  for (std::size_t task = 1; task < sizes.size(); ++task) {
+    next[task] = next[task - 1] + sizes[task - 1];
+  }
+  tasks.positions.resize(items_.size());
+  for (std::size_t position = 0; position < items_.size(); ++position) {
+    tasks.positions[next[task_of[position]]++] = position;
+  }
+  for (std::size_t task = 0; task < sizes.size(); ++task) {
+    tasks.list[task].items = {tasks.positions.data() + next[task] - sizes[task], sizes[task]};
   }
   return tasks;
 }
@@ -174,7 +201,8 @@ void CopyPhase::tell_progress(Board& board, const std::function<bool(std::size_t
 std::expected<CopyCounts, std::string> CopyPhase::run(
     const std::function<bool(std::size_t)>& reports_at, const CopyProgress& progress) {
   started_ = now();
-  const auto tasks = group_by_target();
+  const auto grouped = group_by_target();
+  const auto& tasks = grouped.list;
   std::vector<Outcome> outcomes(tasks.size());
   const unsigned extra = extra_workers();
   Board board(extra + 1, reports_at);
@@ -247,13 +275,16 @@ std::expected<CopyCounts, std::string> CopyPhase::run(
 
 void CopyPhase::gather_learned(const Task& task, Outcome& outcome) {
   if (task.kind != ItemKind::Image && task.kind != ItemKind::Audio) return;
-  if (learned_.empty()) learned_.reserve(items_.size());
+  if (outcome.as_recorded) {
+    ++as_recorded_;
+    return;
+  }
   auto key = record_key(items_[task.items.front()]);
   if (outcome.media) {
     const bool fresh = outcome.media->staging == Staging::InFreshFolder;
     learned_.push_back({std::move(key), fresh ? outcome.media->written : std::nullopt, fresh});
   } else if (outcome.unchanged) {
-    learned_.push_back({std::move(key), outcome.unchanged, false});
+    learned_.push_back({std::move(key), *outcome.unchanged, false});
   }
 }
 
@@ -273,14 +304,16 @@ std::expected<void, std::string> CopyPhase::copy(const ZipReader& reader, const 
   auto folder = listed(media_folder_name(item.what.kind));
   if (!folder) return std::unexpected(item.what.target + " 저장 실패: " + folder.error());
   const auto key = record_key(item);
-  const MediaTarget target{(*folder)->listing,
-                           (*folder)->staging,
-                           item.what.target,
-                           (*folder)->stamps_trusted ? &record_ : nullptr,
-                           key,
-                           started_};
-  auto staged = stage_media(reader, item, target, outcome.media, outcome.unchanged);
+  const MediaTarget target{(*folder)->listing, (*folder)->staging, item.what.target,
+                           (*folder)->stamps_trusted ? &record_ : nullptr, key};
+  std::optional<KnownFile> unchanged;
+  auto staged = stage_media(reader, item, target, outcome.media, unchanged);
   if (!staged) return std::unexpected(staged.error());
+  outcome.as_recorded = unchanged && unchanged->as_recorded;
+  outcome.unchanged.reset();
+  if (unchanged && !unchanged->as_recorded) {
+    outcome.unchanged = std::make_unique<KnownFile>(*unchanged);
+  }
   if (*staged == WriteOutcome::Written) ++outcome.written;
   return {};
 }
@@ -357,9 +390,7 @@ std::expected<void, std::string> CopyPhase::commit() {
 // file written into a fresh folder could not be changed by anyone before its folder was put in
 // place, so its stamp is watched from the commit on.
 void CopyPhase::update_record(timespec committing) {
-  const auto as_recorded = std::ranges::count_if(
-      learned_, [](const Learned& learned) { return learned.known && learned.known->as_recorded; });
-  if (record_.size() > static_cast<std::size_t>(as_recorded)) {
+  if (record_.size() > as_recorded_) {
     for (const auto& [name, folder] : folders_) {
       const auto prefix = name + '/';
       record_.forget_if([&](std::string_view key) {
@@ -367,12 +398,12 @@ void CopyPhase::update_record(timespec committing) {
       });
     }
   }
-  for (auto& learned : learned_) {
+  for (const auto& learned : learned_) {
     if (!learned.known) {
       record_.forget(learned.key);
-    } else if (!learned.known->as_recorded) {
-      if (learned.stamped_before_commit) learned.known->watched_from = committing;
-      record_.put(learned.key, *learned.known);
+    } else {
+      record_.put(learned.key, *learned.known,
+                  learned.stamped_before_commit ? committing : started_);
     }
   }
 }

@@ -68,17 +68,19 @@ class CopyPhase {
 
  private:
   struct Task;
+  struct Tasks;
   struct Outcome;
   class Board;
-  // What the import learned of a media file for the record: its stamp and CRC, or nothing when
-  // its stamp will not last (a file renamed over its target changes its stamp).
+  // What the import learned of a media file for the record, beyond what the record holds: its
+  // stamp and CRC, or nothing when its stamp will not last (a file renamed over its target
+  // changes its stamp).
   struct Learned {
     std::string key;
     std::optional<KnownFile> known;
     bool stamped_before_commit;  // written into a fresh folder: watched from the commit on
   };
 
-  std::vector<Task> group_by_target() const;
+  Tasks group_by_target() const;
   std::expected<void, std::string> copy(const ZipReader& reader, const ImportItem& item,
                                         Outcome& outcome);
   std::expected<void, std::string> read_content(const ZipReader& reader, const ImportItem& item,
@@ -108,6 +110,7 @@ class CopyPhase {
   MediaChecksums record_;
   timespec started_{};
   std::vector<Learned> learned_;
+  std::size_t as_recorded_ = 0;  // media files found just as the record holds them
   // Declared before the staged files, whose temporary files are named relative to them.
   std::mutex folders_mutex_;
   std::map<std::string, MediaFolder> folders_;

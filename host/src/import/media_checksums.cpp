@@ -131,8 +131,8 @@ std::optional<std::uint32_t> MediaChecksums::crc_of(std::string_view key,
   return found->second.crc;
 }
 
-void MediaChecksums::put(std::string_view key, const KnownFile& known) {
-  if (key.size() > UINT16_MAX || !settled(known.stamp, known.watched_from)) return forget(key);
+void MediaChecksums::put(std::string_view key, const KnownFile& known, timespec watched_from) {
+  if (key.size() > UINT16_MAX || !settled(known.stamp, watched_from)) return forget(key);
   const Entry entry{known.stamp, known.crc};
   auto found = entries_.find(key);
   if (found == entries_.end()) {

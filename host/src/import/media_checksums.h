@@ -28,13 +28,11 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-// A file whose bytes were known to have `crc`, stamped `stamp`; a change after `watched_from`
-// (a time of the system clock) shows in the stamp only when the stamp was settled by then.
-// `as_recorded`: known from the record itself, which already holds it so.
+// A file whose bytes were known to have `crc` when stamped `stamp`. `as_recorded`: known from the
+// record itself, which already holds it so.
 struct KnownFile {
   FileStamp stamp;
   std::uint32_t crc = 0;
-  timespec watched_from{};
   bool as_recorded = false;
 };
 
@@ -63,8 +61,9 @@ class MediaChecksums {
   // The CRC recorded for `key` when its file is still stamped `now`.
   std::optional<std::uint32_t> crc_of(std::string_view key, const FileStamp& now) const;
 
-  // Records what is known of `key` when it is settled, else forgets it.
-  void put(std::string_view key, const KnownFile& known);
+  // Records what is known of `key` when its stamp was settled by `watched_from` (a time of the
+  // system clock from which on a change would have been seen), else forgets it.
+  void put(std::string_view key, const KnownFile& known, timespec watched_from);
   void forget(std::string_view key);
   // Forgets every key for which `gone(key)` holds.
   void forget_if(const std::function<bool(std::string_view key)>& gone);

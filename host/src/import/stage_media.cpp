@@ -36,7 +36,7 @@ std::optional<FileStamp> recorded_as_entry(int folder_fd, const MediaTarget& tar
 
 // What the target holds before this entry: the file staged for it by an earlier entry of the
 // archive, or the folder's own file, which is only looked at when the listing shows one.
-bool already_holds(const MediaTarget& target, const std::optional<StagedMedia>& staged,
+bool already_holds(const MediaTarget& target, const std::unique_ptr<StagedMedia>& staged,
                    std::uint64_t size, std::optional<std::uint32_t> crc,
                    std::optional<KnownFile>& unchanged) {
   if (staged) {
@@ -47,13 +47,13 @@ bool already_holds(const MediaTarget& target, const std::optional<StagedMedia>& 
   if (!fd) return false;
   if (target.record) {
     if (const auto stamp = recorded_as_entry(*fd, target, size, *crc)) {
-      unchanged = KnownFile{*stamp, *crc, target.import_started, true};
+      unchanged = KnownFile{*stamp, *crc, true};
       return true;
     }
   }
   const auto stamp = file_holds_entry(*fd, target.name, size, crc);
   if (!stamp) return false;
-  if (target.record) unchanged = KnownFile{*stamp, *crc, target.import_started};
+  if (target.record) unchanged = KnownFile{*stamp, *crc};
   return true;
 }
 
@@ -62,12 +62,12 @@ std::optional<KnownFile> stamp_written(const TempFile& file, const MediaTarget& 
                                        std::optional<std::uint32_t> crc) {
   struct stat info {};
   if (!target.record || !crc || ::fstat(file.fd(), &info) != 0) return std::nullopt;
-  return KnownFile{FileStamp::of(info), *crc, {}};
+  return KnownFile{FileStamp::of(info), *crc};
 }
 
-std::expected<StagedMedia, std::string> copy_entry(const ZipReader& zip, const ImportItem& item,
-                                                   const MediaTarget& target,
-                                                   std::optional<std::uint32_t> crc) {
+std::expected<std::unique_ptr<StagedMedia>, std::string> copy_entry(
+    const ZipReader& zip, const ImportItem& item, const MediaTarget& target,
+    std::optional<std::uint32_t> crc) {
   auto& folder = target.folder;
   const auto path = folder.path() / target.name;
   const auto folder_fd = folder.descriptor();
@@ -88,8 +88,9 @@ std::expected<StagedMedia, std::string> copy_entry(const ZipReader& zip, const I
   if (auto closed = file->close(); !closed) {
     return std::unexpected(write_failure(path, closed.error()));
   }
-  return StagedMedia{std::move(*file), path, target.staging,
-                     !folder.lists_as(target.name, ListedFolder::Kind::Folder), written};
+  return std::make_unique<StagedMedia>(
+      StagedMedia{std::move(*file), path, target.staging,
+                  !folder.lists_as(target.name, ListedFolder::Kind::Folder), written});
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ std::string read_failure(const ImportItem& item, const ZipReadError& error) {
 
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
                                                      const MediaTarget& target,
-                                                     std::optional<StagedMedia>& staged,
+                                                     std::unique_ptr<StagedMedia>& staged,
                                                      std::optional<KnownFile>& unchanged) {
   const auto size = zip.declared_size(item.index);
   if (!size) return std::unexpected(read_failure(item, {ZipReadError::Stage::Open, size.error()}));

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,8 +41,6 @@ struct MediaTarget {
   // this file's key in them.
   const MediaChecksums* record;
   const std::string& record_key;
-  // When the import began: the folder's files are stamped after it.
-  timespec import_started;
 };
 
 // Copies a picture or recording of the archive to a temporary file in the target's folder, put
@@ -54,7 +53,7 @@ struct MediaTarget {
 // held whole. The error is a Korean message for the user.
 std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
                                                      const MediaTarget& target,
-                                                     std::optional<StagedMedia>& staged,
+                                                     std::unique_ptr<StagedMedia>& staged,
                                                      std::optional<KnownFile>& unchanged);
 
 // The stamp of the file `name` of the open folder `folder_fd` (AT_FDCWD: a path) when it holds
