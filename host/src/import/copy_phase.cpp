@@ -207,7 +207,7 @@ std::expected<CopyCounts, std::string> CopyPhase::run(
   const unsigned extra = extra_workers();
   Board board(extra + 1, reports_at);
 
-  auto work = [&](const ZipReader& reader) {
+  auto work = [&](ReaderOnDemand reader) {
     while (const auto task = board.take(tasks)) {
       for (const std::size_t position : tasks[*task].items) {
         if (board.failed_before(position)) break;
@@ -226,17 +226,6 @@ std::expected<CopyCounts, std::string> CopyPhase::run(
     }
     board.worker_ended();
   };
-  // Another worker opens its own reader of the same file (a reading of the central directory)
-  // while the first one already copies; a reader that cannot be made only means a worker fewer.
-  auto work_with_own_reader = [&] {
-    std::optional<ZipReader> reader;
-    try {
-      if (auto opened = zip_.open_again()) reader.emplace(std::move(*opened));
-    } catch (...) {
-    }
-    if (reader) return work(*reader);
-    board.worker_ended();
-  };
   {
     std::vector<std::jthread> workers;
     // A thread the system refuses only means fewer workers; with none, this one copies alone.
@@ -249,9 +238,11 @@ std::expected<CopyCounts, std::string> CopyPhase::run(
       }
     };
     for (unsigned i = 0; i < extra; ++i) {
-      if (!start(work_with_own_reader)) board.worker_ended();
+      if (!start([&] { work(ReaderOnDemand::another(zip_)); })) board.worker_ended();
     }
-    if (!start([&] { work(zip_); })) work(zip_);
+    if (!start([&] { work(ReaderOnDemand::of_owner(zip_)); })) {
+      work(ReaderOnDemand::of_owner(zip_));
+    }
     tell_progress(board, reports_at, progress);
   }
   if (auto failed = board.outcome(); !failed) return std::unexpected(failed.error());
@@ -288,7 +279,7 @@ void CopyPhase::gather_learned(const Task& task, Outcome& outcome) {
   }
 }
 
-std::expected<void, std::string> CopyPhase::copy(const ZipReader& reader, const ImportItem& item,
+std::expected<void, std::string> CopyPhase::copy(ReaderOnDemand& reader, const ImportItem& item,
                                                  Outcome& outcome) {
   switch (item.what.kind) {
     case ItemKind::Toc:
@@ -328,16 +319,17 @@ CopyPhase::MediaFolder CopyPhase::media_folder(ListedFolder listing, Staging sta
 // into itself changes no unit (older spellings of unit names and repeated members, which a merge
 // would rewrite, read the same to the library), so the folder's file stays as it is and no unit
 // counts as added or updated.
-std::expected<void, std::string> CopyPhase::read_content(const ZipReader& reader,
+std::expected<void, std::string> CopyPhase::read_content(ReaderOnDemand& reader,
                                                          const ImportItem& item, Outcome& outcome) {
-  const auto size = reader.declared_size(item.index);
   const auto file =
       data_dir_ / "data" / (item.what.kind == ItemKind::Toc ? "toc.json" : "units.json");
-  if (size && file_holds_entry(AT_FDCWD, file.string(), *size, reader.declared_crc(item.index))) {
+  if (file_holds_entry(AT_FDCWD, file.string(), item.size, item.crc)) {
     outcome.content.reset();
     return {};
   }
-  auto bytes = read_import_item(reader, item);
+  const auto zip = reader.get();
+  if (!zip) return std::unexpected(archive_open_failure(zip.error()));
+  auto bytes = read_import_item(**zip, item);
   if (!bytes) return std::unexpected(bytes.error());
   auto object = parse_import_content(item, *bytes);
   if (!object) return std::unexpected(object.error());
@@ -386,7 +378,7 @@ std::expected<void, std::string> CopyPhase::commit() {
 }
 
 // What this import learned replaces what was recorded, and files of the listed folders that are
-// gone are forgotten; when every recorded file was found as recorded, there is nothing to do. A
+// gone are forgotten (none can be when every recorded file was found as recorded). A
 // file written into a fresh folder could not be changed by anyone before its folder was put in
 // place, so its stamp is watched from the commit on.
 void CopyPhase::update_record(timespec committing) {

@@ -35,7 +35,8 @@ struct CopyCounts {
 // The first phase of an import: every picture and recording of the archive staged beside its
 // target, and the archive's toc.json and units.json read, as if entry after entry in archive
 // order: a later entry for the same file wins, the first entry that fails gives the message.
-// The entries are worked on by a small pool of threads, one reader of the archive each; the
+// The entries are worked on by a small pool of threads, one reader of the archive each (opened
+// when the thread first reads an entry: see ReaderOnDemand); the
 // entries for one file always go to one worker in archive order, so what wins never depends
 // on timing, and what each worker staged is gathered in archive order once all are done.
 // Files are told unchanged through the data folder's record of checksums (MediaChecksums),
@@ -81,9 +82,9 @@ class CopyPhase {
   };
 
   Tasks group_by_target() const;
-  std::expected<void, std::string> copy(const ZipReader& reader, const ImportItem& item,
+  std::expected<void, std::string> copy(ReaderOnDemand& reader, const ImportItem& item,
                                         Outcome& outcome);
-  std::expected<void, std::string> read_content(const ZipReader& reader, const ImportItem& item,
+  std::expected<void, std::string> read_content(ReaderOnDemand& reader, const ImportItem& item,
                                                 Outcome& outcome);
   // Where the entries of one media folder are staged.
   struct MediaFolder {

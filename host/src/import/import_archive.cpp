@@ -146,10 +146,12 @@ std::expected<ImportSummary, std::string> import_archive(const std::filesystem::
 std::expected<ZipReader, std::string> open_import_archive(const std::filesystem::path& archive) {
   auto zip = ZipReader::open(archive);
   if (zip) return std::move(*zip);
-  if (zip.error().kind == ZipOpenError::Kind::File) {
-    return std::unexpected("파일을 열 수 없습니다: " + zip.error().reason);
-  }
-  return std::unexpected("유효한 ZIP 파일이 아닙니다.");
+  return std::unexpected(archive_open_failure(zip.error()));
+}
+
+std::string archive_open_failure(const ZipOpenError& error) {
+  if (error.kind == ZipOpenError::Kind::File) return "파일을 열 수 없습니다: " + error.reason;
+  return "유효한 ZIP 파일이 아닙니다.";
 }
 
 std::expected<void, std::string> require_content_file(const std::vector<ImportItem>& items) {

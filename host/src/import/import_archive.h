@@ -47,6 +47,8 @@ std::expected<ImportSummary, std::string> import_archive(const std::filesystem::
 // The steps in which the import reads the archive, each failing with the import's own message,
 // so that a check of an archive reads it exactly as the import would.
 std::expected<ZipReader, std::string> open_import_archive(const std::filesystem::path& archive);
+// The message for an archive that could not be opened (or opened again).
+std::string archive_open_failure(const ZipOpenError& error);
 // Fails unless the scan found a data/toc.json or a data/units.json.
 std::expected<void, std::string> require_content_file(const std::vector<ImportItem>& items);
 // The whole entry of a recognised item, decompressed and checked.

@@ -27,6 +27,10 @@ struct ImportItem {
   std::string name;  // as stored, decoded as UTF-8; used in messages
   std::uint64_t index;
   EntryClass what;
+  // What the central directory declares of the uncompressed bytes: taken once by the scan, so
+  // that telling an entry unchanged needs no reader of the archive.
+  std::uint64_t size = 0;
+  std::optional<std::uint32_t> crc{};
 };
 
 // The folder and file names of an entry name as the classification sees them.

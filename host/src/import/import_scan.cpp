@@ -12,13 +12,18 @@ std::string damaged(const std::string& reason) {
   return "ZIP 파일이 손상되었습니다: " + reason;
 }
 
-std::expected<void, std::string> check_size(const ZipReader& zip, const ImportItem& item) {
+// Notes the entry's declared size and CRC-32 in the item, refusing a size past the bound.
+std::expected<void, std::string> take_declared(const ZipReader& zip, ImportItem& item) {
   const auto size = zip.declared_size(item.index);
   if (!size) return std::unexpected(damaged(size.error()));
-  if (*size <= kMaxImportEntryBytes) return {};
-  return std::unexpected(item.name + " 파일이 너무 큽니다: 압축을 풀면 " + std::to_string(*size) +
-                         "바이트이며, 파일 하나는 " + std::to_string(kMaxImportEntryBytes >> 20) +
-                         "MiB까지만 가져올 수 있습니다.");
+  if (*size > kMaxImportEntryBytes) {
+    return std::unexpected(item.name + " 파일이 너무 큽니다: 압축을 풀면 " + std::to_string(*size) +
+                           "바이트이며, 파일 하나는 " + std::to_string(kMaxImportEntryBytes >> 20) +
+                           "MiB까지만 가져올 수 있습니다.");
+  }
+  item.size = *size;
+  item.crc = zip.declared_crc(item.index);
+  return {};
 }
 
 }  // namespace
@@ -45,7 +50,7 @@ std::expected<ScanResult, std::string> scan_archive(const ZipReader& zip, Entrie
       ++scan.skipped;
       continue;
     }
-    if (auto fits = check_size(zip, *item); !fits) return std::unexpected(fits.error());
+    if (auto fits = take_declared(zip, *item); !fits) return std::unexpected(fits.error());
     scan.items.push_back(std::move(*item));
   }
   return scan;

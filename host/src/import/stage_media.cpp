@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "common/unique_fd.h"
+#include "import/import_archive.h"
 
 namespace tovek {
 namespace {
@@ -130,17 +131,18 @@ std::string read_failure(const ImportItem& item, const ZipReadError& error) {
   return item.name + " 압축 해제 실패: " + error.reason;
 }
 
-std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
+std::expected<WriteOutcome, std::string> stage_media(ReaderOnDemand& zip, const ImportItem& item,
                                                      const MediaTarget& target,
                                                      std::unique_ptr<StagedMedia>& staged,
                                                      std::optional<KnownFile>& unchanged) {
-  const auto size = zip.declared_size(item.index);
-  if (!size) return std::unexpected(read_failure(item, {ZipReadError::Stage::Open, size.error()}));
-  const auto crc = zip.declared_crc(item.index);
-  if (already_holds(target, staged, *size, crc, unchanged)) return WriteOutcome::Unchanged;
+  if (already_holds(target, staged, item.size, item.crc, unchanged)) {
+    return WriteOutcome::Unchanged;
+  }
+  const auto reader = zip.get();
+  if (!reader) return std::unexpected(archive_open_failure(reader.error()));
   // In a fresh folder the earlier entry's file has the very name the new one takes.
   if (target.staging == Staging::InFreshFolder) staged.reset();
-  auto copy = copy_entry(zip, item, target, crc);
+  auto copy = copy_entry(**reader, item, target, item.crc);
   if (!copy) return std::unexpected(copy.error());
   staged = std::move(*copy);
   unchanged.reset();

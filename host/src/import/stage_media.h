@@ -51,7 +51,7 @@ struct MediaTarget {
 // unchanged file is not touched, keeps its times, and the entry is never inflated; a name the
 // folder's listing does not hold is not looked for. Entries are copied chunk by chunk, never
 // held whole. The error is a Korean message for the user.
-std::expected<WriteOutcome, std::string> stage_media(const ZipReader& zip, const ImportItem& item,
+std::expected<WriteOutcome, std::string> stage_media(ReaderOnDemand& zip, const ImportItem& item,
                                                      const MediaTarget& target,
                                                      std::unique_ptr<StagedMedia>& staged,
                                                      std::optional<KnownFile>& unchanged);

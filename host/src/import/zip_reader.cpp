@@ -120,6 +120,16 @@ std::expected<ZipReader, ZipOpenError> ZipReader::open_again() const {
   return open_file(std::move(fd));
 }
 
+std::expected<const ZipReader*, ZipOpenError> ReaderOnDemand::get() {
+  if (owner_) return &original_;
+  if (!opened_) {
+    auto reader = original_.open_again();
+    if (!reader) return std::unexpected(reader.error());
+    opened_.emplace(std::move(*reader));
+  }
+  return &*opened_;
+}
+
 std::expected<ZipReader, ZipOpenError> ZipReader::open_file(UniqueFd file) {
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {

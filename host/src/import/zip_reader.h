@@ -72,6 +72,24 @@ class ZipReader {
   UniqueFd file_;
 };
 
+// The archive as one of several threads reads it: through `original` itself on the thread that
+// owns it, else through a reader of its own, opened the first time it is asked for. Opening costs
+// a reading of the central directory, which a thread that never reads an entry (a re-import that
+// finds every file unchanged) never pays.
+class ReaderOnDemand {
+ public:
+  static ReaderOnDemand of_owner(const ZipReader& original) { return {original, true}; }
+  static ReaderOnDemand another(const ZipReader& original) { return {original, false}; }
+
+  std::expected<const ZipReader*, ZipOpenError> get();
+
+ private:
+  ReaderOnDemand(const ZipReader& original, bool owner) : original_(original), owner_(owner) {}
+  const ZipReader& original_;
+  bool owner_;
+  std::optional<ZipReader> opened_;
+};
+
 // The buffer for reading `size` bytes in chunks: a small file's own size (at least one byte), so
 // the thousands of small recordings of a course do not each clear a whole chunk.
 inline std::size_t chunk_bytes_for(std::uint64_t size) {
