@@ -11,10 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* folder_of(ItemKind kind) {
-  return kind == ItemKind::Image ? "images" : "mp3";
-}
-
 // The import writes only when the bytes differ from the file on disk: size first, then content.
 bool differs_on_disk(const fs::path& file, std::string_view bytes) {
   std::error_code ec;
@@ -47,7 +43,7 @@ MediaPreview::MediaPreview(const fs::path& data_dir, const std::vector<ImportIte
 }
 
 void MediaPreview::add(const ImportItem& item, std::string_view bytes) {
-  const auto target = std::string(folder_of(item.what.kind)) + "/" + item.what.target;
+  const auto target = media_path(item.what);
   names_by_target_[target].push_back(item.name);
   // A numbered copy stands in only for a sentence that has no plain recording.
   if (item.what.numbered_copy && regular_audio_.contains(item.what.target)) return;

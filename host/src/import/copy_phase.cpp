@@ -117,14 +117,6 @@ namespace {
 // Two cores are what a desktop reliably has to spare; past four, the disk is the limit.
 constexpr unsigned kMaxWorkers = 4;
 
-const char* media_folder_name(ItemKind kind) {
-  return kind == ItemKind::Image ? "images" : "mp3";
-}
-
-std::string record_key(const ImportItem& item) {
-  return std::string(media_folder_name(item.what.kind)) + '/' + item.what.target;
-}
-
 timespec now() {
   timespec time{};
   ::clock_gettime(CLOCK_REALTIME, &time);
@@ -270,7 +262,7 @@ void CopyPhase::gather_learned(const Task& task, Outcome& outcome) {
     ++as_recorded_;
     return;
   }
-  auto key = record_key(items_[task.items.front()]);
+  auto key = media_path(items_[task.items.front()].what);
   if (outcome.media) {
     const bool fresh = outcome.media->staging == Staging::InFreshFolder;
     learned_.push_back({std::move(key), fresh ? outcome.media->written : std::nullopt, fresh});
@@ -294,7 +286,7 @@ std::expected<void, std::string> CopyPhase::copy(ReaderOnDemand& reader, const I
   }
   auto folder = listed(media_folder_name(item.what.kind));
   if (!folder) return std::unexpected(item.what.target + " 저장 실패: " + folder.error());
-  const auto key = record_key(item);
+  const auto key = media_path(item.what);
   const MediaTarget target{(*folder)->listing, (*folder)->staging, item.what.target,
                            (*folder)->stamps_trusted ? &record_ : nullptr, key};
   std::optional<KnownFile> unchanged;

@@ -68,6 +68,14 @@ std::vector<std::string> entry_path_parts(std::string_view name) {
   return path_parts(name);
 }
 
+const char* media_folder_name(ItemKind kind) {
+  return kind == ItemKind::Image ? "images" : "mp3";
+}
+
+std::string media_path(const EntryClass& what) {
+  return std::string(media_folder_name(what.kind)) + '/' + what.target;
+}
+
 bool is_folder_entry(std::string_view raw_name) {
   return !raw_name.empty() && (raw_name.back() == '/' || raw_name.back() == '\\');
 }

@@ -33,6 +33,11 @@ struct ImportItem {
   std::optional<std::uint32_t> crc{};
 };
 
+// The data folder's path of the file a picture or recording entry becomes ("mp3/Unit01_1.mp3"),
+// and the folder alone ("images" or "mp3").
+const char* media_folder_name(ItemKind kind);
+std::string media_path(const EntryClass& what);
+
 // The folder and file names of an entry name as the classification sees them.
 std::vector<std::string> entry_path_parts(std::string_view name);
 

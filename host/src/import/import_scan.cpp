@@ -37,8 +37,9 @@ std::expected<ScanResult, std::string> scan_archive(const ZipReader& zip, Entrie
     std::optional<ImportItem> item;
     if (!folder) {
       auto name = valid_utf8(raw);
-      if (auto what = classify_entry(name))
+      if (auto what = classify_entry(name)) {
         item = ImportItem{std::move(name), index, std::move(*what)};
+      }
     }
     if (opened == EntriesOpened::Every || !item) {
       if (auto entry = zip.check_entry(index); !entry) {

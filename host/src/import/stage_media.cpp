@@ -60,15 +60,15 @@ bool already_holds(const MediaTarget& target, const std::unique_ptr<StagedMedia>
 
 // The new file's stamp, for the record: taken before it is closed, while no one else knows it.
 std::optional<KnownFile> stamp_written(const TempFile& file, const MediaTarget& target,
-                                       std::optional<std::uint32_t> crc) {
+                                       const ImportItem& item) {
   struct stat info {};
-  if (!target.record || !crc || ::fstat(file.fd(), &info) != 0) return std::nullopt;
-  return KnownFile{FileStamp::of(info), *crc};
+  if (!target.record || !item.crc || ::fstat(file.fd(), &info) != 0) return std::nullopt;
+  return KnownFile{FileStamp::of(info), *item.crc};
 }
 
-std::expected<std::unique_ptr<StagedMedia>, std::string> copy_entry(
-    const ZipReader& zip, const ImportItem& item, const MediaTarget& target,
-    std::optional<std::uint32_t> crc) {
+std::expected<std::unique_ptr<StagedMedia>, std::string> copy_entry(const ZipReader& zip,
+                                                                    const ImportItem& item,
+                                                                    const MediaTarget& target) {
   auto& folder = target.folder;
   const auto path = folder.path() / target.name;
   const auto folder_fd = folder.descriptor();
@@ -85,7 +85,7 @@ std::expected<std::unique_ptr<StagedMedia>, std::string> copy_entry(
   });
   if (!complete) return std::unexpected(read_failure(item, complete.error()));
   if (!write_error.empty()) return std::unexpected(write_failure(path, write_error));
-  auto written = stamp_written(*file, target, crc);
+  auto written = stamp_written(*file, target, item);
   if (auto closed = file->close(); !closed) {
     return std::unexpected(write_failure(path, closed.error()));
   }
@@ -142,7 +142,7 @@ std::expected<WriteOutcome, std::string> stage_media(ReaderOnDemand& zip, const 
   if (!reader) return std::unexpected(archive_open_failure(reader.error()));
   // In a fresh folder the earlier entry's file has the very name the new one takes.
   if (target.staging == Staging::InFreshFolder) staged.reset();
-  auto copy = copy_entry(**reader, item, target, item.crc);
+  auto copy = copy_entry(**reader, item, target);
   if (!copy) return std::unexpected(copy.error());
   staged = std::move(*copy);
   unchanged.reset();
